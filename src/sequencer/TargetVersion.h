@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "sequencer/TargetTable.h"
+#include "sequencer/clsMotS.h"
+
+// Version texts in firmware images and their comparison with what the radio
+// reports in its 36-byte version block.
+
+// Copies the target's version text from its firmware image into out and
+// returns its length (TargetInfo::versionLength, at most kMaxVersionLength).
+// The CONTROLLER CPU's text is found through its 4-byte pointer; a pointer
+// that leads outside the image reads fill bytes.
+int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
+                         uint8_t (&out)[kMaxVersionLength]);
+
+// Compares the target's field of the version block with the firmware the
+// program carries: negative when the radio's version is lower or blank (-1
+// for a placeholder or a malformed block), positive when higher, 0 when
+// equal (or target 3 on a variant that may not be updated). Targets 1 and 3
+// set regionFlag from their region letter; a malformed field sets malformed.
+// An unknown target gives 0 and touches neither flag.
+int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                      uint8_t& regionFlag, bool& malformed);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// A byte image of fixed capacity over a 32-bit address space. It holds one
+// contiguous written range [Lowest, Highest] inside a movable window; every
+// other address reads as the fill byte (0xFF, erased flash).
+class clsMotS {
+ public:
+  explicit clsMotS(uint32_t capacity);
+  ~clsMotS();
+  clsMotS(const clsMotS&) = delete;
+  clsMotS& operator=(const clsMotS&) = delete;
+
+  // Empties the image: every byte reads as b.
+  void Fill(uint8_t b);
+
+  int32_t Lowest() const { return m_lowest; }    // -1 when empty
+  int32_t Highest() const { return m_highest; }  // -1 when empty
+  int32_t WindowStart() const { return m_windowStart; }
+  uint32_t Capacity() const { return m_capacity; }
+  uint8_t FillByte() const { return m_fill; }
+  // 0 when empty, else Highest - Lowest + 1.
+  int32_t Length() const;
+
+  uint8_t ByteAt(int32_t a) const;
+  // out[i] = ByteAt(a + i) for i < n; returns n (0 for n <= 0). Addresses
+  // beyond the 32-bit signed range read as fill.
+  int32_t Read(int32_t a, int32_t n, uint8_t* out) const;
+  // True when all n bytes from a read as the fill byte.
+  bool IsBlank(int32_t a, int32_t n) const;
+  // Sum of ByteAt(first) .. ByteAt(last), modulo 65536; 0 when last < first.
+  uint16_t Sum16(int32_t first, int32_t last) const;
+
+  // n writable bytes for the addresses a .. a + n - 1, moving the window when
+  // the written range grows past either end; nullptr when a < 0, n <= 0 or
+  // the written range would outgrow the capacity (then nothing changes).
+  uint8_t* Reserve(int32_t a, int32_t n);
+
+ private:
+  bool InRange(int64_t a) const;
+
+  uint32_t m_capacity;
+  std::unique_ptr<uint8_t[]> m_buffer;
+  int32_t m_windowStart = 0;
+  uint8_t m_fill = 0xFF;
+  int32_t m_lowest = -1;
+  int32_t m_highest = -1;
+};

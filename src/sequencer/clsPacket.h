@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Builds the frames the radio's boot loader accepts and owns the rolling
+// scrambler that every byte of a target run after the hand-shake passes
+// through (the loader bytes and every frame, in the order they are built).
+//
+// Frame, before scrambling: FE FE <command> <escaped body> FD. In the body a
+// byte 0xFA..0xFF becomes FF, (byte & 0x0F), so FE and FD never appear there.
+class clsPacket {
+ public:
+  static constexpr uint8_t kCmdWrite = 0x00;
+  static constexpr uint8_t kCmdSum = 0x01;
+  static constexpr uint8_t kCmdCompare = 0x08;
+  static constexpr uint8_t kCmdEnd = 0x0F;
+
+  clsPacket();
+  ~clsPacket();
+  clsPacket(const clsPacket&) = delete;
+  clsPacket& operator=(const clsPacket&) = delete;
+
+  // Seeds the scrambler; called once per target run before its first byte.
+  void SetScramble(uint8_t s0, uint8_t s1);
+  // Scrambles count bytes in place and carries the state on.
+  void Scramble(uint8_t* buffer, int32_t count);
+  // Writes the escaped form of count bytes to out (room for 2 * count) and
+  // returns the number of bytes written.
+  static int32_t Escape(uint8_t* out, const uint8_t* in, int32_t count);
+
+  // Write (0x00) or compare (0x08) frame of one block; only the low 24 bits
+  // of the address are sent. A negative length counts as 0.
+  void BuildDataFrame(const uint8_t* data, int32_t address, int32_t length, uint8_t command);
+  // Check-sum frame: FE FE 01 <escaped high, low byte> FD.
+  void BuildSumFrame(uint16_t sum);
+  // End frame: FE FE 0F 01 FD.
+  void BuildEndFrame();
+
+  // The last built frame, already scrambled.
+  int32_t FrameLength() const { return m_frameLength; }
+  void CopyFrame(uint8_t* dest) const;
+
+ private:
+  void ReserveFrame(int32_t request);
+  void FinishFrame(int32_t length);
+
+  std::unique_ptr<uint8_t[]> m_payload;
+  int32_t m_address = 0;
+  int32_t m_payloadLength = 0;
+  int32_t m_payloadCapacity = 0;
+  uint8_t m_s0 = 0;
+  uint8_t m_s1 = 0;
+  std::unique_ptr<uint8_t[]> m_frame;
+  int32_t m_frameLength = 0;
+  int32_t m_frameCapacity = 0;
+};
