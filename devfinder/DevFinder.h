@@ -1,0 +1,17 @@
+#pragma once
+
+// The entry points of libDevFinder.so, for a program that links it directly
+// instead of binding it at run time.
+#include "discovery/DevFinderApi.h"
+
+#define DEVFINDER_EXPORT extern "C" __attribute__((visibility("default")))
+
+// A new search handle (never 0).
+DEVFINDER_EXPORT int32_t OpenDll();
+// Scans the serial devices now; answers their number (0 for an unknown handle).
+DEVFINDER_EXPORT int32_t SearchUsbDev(int32_t handle);
+// Fills the record of device index of the handle's last scan: 1 when it
+// holds the device, else 0 with the record cleared (port 0, empty name).
+DEVFINDER_EXPORT int32_t GetUsbDev(int32_t handle, int32_t index, UsbDevInfo* record);
+// Ends the search; 1 when handle was open.
+DEVFINDER_EXPORT int32_t CloseDll(int32_t handle);
