@@ -1,0 +1,96 @@
+#include "app/MessageScreen.h"
+
+#include <QColor>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "app/MessageTable.h"
+
+namespace {
+
+QColor lineColour(std::uint32_t value) {
+  return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+// The texts hold Windows line ends; one "\r\n" is one line break on screen,
+// where a lone '\r' or '\n' would each start a paragraph of their own.
+QString displayText(const std::string& text) {
+  QString shown = QString::fromLatin1(text.data(), qsizetype(text.size()));
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return shown;
+}
+
+void placeButton(QPushButton* button, int left, int height, int top, int width) {
+  button->setGeometry(left, top, width, height);
+}
+
+void setUpButton(QPushButton* button, const char* caption, bool visible) {
+  button->setText(QString::fromLatin1(caption));
+  button->setVisible(visible);
+}
+
+void focusButton(QPushButton* button) {
+  button->setEnabled(true);
+  button->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+bool ReplaceFirst(std::string& text, const std::string& pattern, const std::string& replacement) {
+  const std::string::size_type at = text.find(pattern);
+  if (pattern.empty() || at == std::string::npos) return false;
+  text.replace(at, pattern.size(), replacement);
+  return true;
+}
+
+void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
+  if (index < 0 || index >= kMessageLineCount) return;
+  const MESSTRING& line = kMessageLines[index];
+
+  QTextCursor cursor(box->document());
+  cursor.movePosition(QTextCursor::End);
+  QTextCharFormat format;
+  format.setForeground(lineColour(line.colour));
+  format.setFontPointSize(8);
+
+  std::string text = line.text;
+  if (minutesText != nullptr) {
+    ReplaceFirst(text, "[%WRTIME%]", *minutesText);
+    if (*minutesText == "1") ReplaceFirst(text, "minutes", "minute");
+  }
+
+  // Each line is its own paragraph; the first one reuses the empty block a
+  // cleared document starts with, and takes the line's format as well.
+  if (!box->document()->isEmpty()) cursor.insertBlock();
+  cursor.setBlockCharFormat(format);
+  cursor.insertText(displayText(text), format);
+}
+
+void ShowScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
+                const std::string* minutesText, const BtnLayout& layout, int screen) {
+  if (screen < 0 || screen >= kMessageScreenCount) return;
+  const MESSCREEN& row = kMessageScreens[screen];
+
+  box->clear();
+  for (int index = row.firstLine; index <= row.lastLine; ++index)
+    AddMessageLine(box, index, minutesText);
+
+  setUpButton(first, row.firstCaption, row.firstVisible != 0);
+  setUpButton(second, row.secondCaption, row.secondVisible != 0);
+  if (bar != nullptr) bar->setVisible(row.barVisible != 0);
+
+  placeButton(first, layout.firstLeft, layout.firstHeight, layout.firstTop, layout.firstWidth);
+  placeButton(second, layout.secondLeft, layout.secondHeight, layout.secondTop, layout.secondWidth);
+  // A lone button stands where the second one would.
+  if (row.secondVisible == 0)
+    placeButton(first, layout.secondLeft, layout.secondHeight, layout.secondTop,
+                layout.secondWidth);
+
+  if (row.secondVisible != 0)
+    focusButton(second);
+  else if (row.firstVisible != 0)
+    focusButton(first);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+
+// Puts one of the fixed message screens (MessageTable.h) into a window's
+// rich-text box, two buttons and, where the window has one, a progress bar.
+
+// The two button rectangles, in the order first left, height, top, width,
+// then the same for the second button.
+struct BtnLayout {
+  int firstLeft = 0;
+  int firstHeight = 0;
+  int firstTop = 0;
+  int firstWidth = 0;
+  int secondLeft = 0;
+  int secondHeight = 0;
+  int secondTop = 0;
+  int secondWidth = 0;
+};
+
+// Fills the box with the screen's lines and sets captions, visibility,
+// positions and focus. `bar` and `minutesText` may be null. A screen number
+// outside the table changes nothing.
+void ShowScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
+                const std::string* minutesText, const BtnLayout& layout, int screen);
+
+// Appends message line `index` as a new line in its colour at 8 points. With
+// a minutes text the writing-time placeholder is filled in, and "minutes"
+// becomes "minute" when the number is 1.
+void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText);
+
+// Replaces the first occurrence of `pattern` in `text`; false when there is none.
+bool ReplaceFirst(std::string& text, const std::string& pattern, const std::string& replacement);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QThread>
+#include <functional>
+
+// The worker that paces the whole update: over and over it has the main
+// thread run one tick and waits until the tick has run, then sleeps 1 ms.
+// It shares nothing with the main thread but its stop request; every tick
+// runs on the thread that owns `context`.
+class thrProg : public QThread {
+  Q_OBJECT
+ public:
+  // Starts at once at the lowest priority above idle.
+  thrProg(QObject* context, std::function<void()> tick);
+  ~thrProg() override;
+
+  // Asks the worker to stop and waits until it has ended. Called on the
+  // context's thread; no tick runs after it has begun.
+  void Stop();
+
+ protected:
+  void run() override;
+
+ private:
+  QObject* context_;
+  std::function<void()> tick_;
+};

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MessageScreen.h"
+#include "ui/UiTestApp.h"
+
+namespace {
+
+struct Line {
+  bool red;
+  const char* text;
+};
+
+struct ScreenCase {
+  int screen;
+  std::vector<Line> lines;
+  const char* firstCaption;
+  const char* secondCaption;
+  bool firstVisible;
+  bool secondVisible;
+  bool barVisible;
+};
+
+// Every screen as the user must see it, written out line by line.
+const std::vector<ScreenCase> kScreens = {
+    {0,
+     {{true, "                                                 === CAUTION ==="},
+      {true,
+       "Updating the firmware is very risky. If you make a mistake, the ZR-5310 may not operate "
+       "properly, and repair at an Kova dealer or Kova Inc. may be necessary."},
+      {false, " "},
+      {false,
+       "You undertake the updating of the firmware at your own risk and responsibility. Please "
+       "refer to the firmware download homepage and/or the instruction manual for the correct "
+       "procedures."},
+      {false, " "},
+      {false,
+       "Also, all previous settings, the memory contents, and other data will be lost when making "
+       "a firmware update."},
+      {true,
+       "Before updating the firmware, making a backup file of the programmed contents and settings "
+       "onto the SD or using the cloning software to backup onto your PC, is recommended."},
+      {false, " "},
+      {false, " "},
+      {false, "                                        Do you agree to all of the above?"},
+      {false, " "}},
+     "Yes",
+     "No",
+     true,
+     true,
+     false},
+    {1,
+     {{true,
+       "CAUTION: When updating the firmware, NEVER connect an external device, such as the "
+       "optional LV-42, to the [REMOTE] jack on the rear panel."},
+      {false, " "},
+      {false,
+       "Connect the ZR-5310 and the PC using with the USB cable. \r\nWhile holding down "
+       "[AUTOTUNE], [XFC] and [DR], push [POWER] to turn power ON. \r\nThen please check the RX "
+       "indicator is blinking."}},
+     "OK",
+     "Cancel",
+     true,
+     true,
+     false},
+    {2, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, false},
+    {3,
+     {{false, "The currently installed ZR-5310's firmware is a newer version."},
+      {false, "If you continue, the firmware will be downgraded to an older version."},
+      {false, "Do you want to continue?"}},
+     "Yes",
+     "No",
+     true,
+     true,
+     false},
+    {4,
+     {{false, "Updating the firmware. It will take approx. [%WRTIME%] minutes."},
+      {true, "DO NOT turn the ZR-5310 power OFF until \"Completed\" message is displayed."},
+      {false, " "},
+      {false, "Do you wish to start the firmware update?"}},
+     "Yes",
+     "No",
+     true,
+     true,
+     true},
+    {5, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, true},
+    {6,
+     {{false, "Updating the firmware in MAIN CPU."},
+      {false, "Please wait a while."},
+      {true, "DO NOT turn the ZR-5310 power OFF."}},
+     "",
+     "",
+     false,
+     false,
+     true},
+    {7,
+     {{false, "Updating the firmware in CONTROLLER CPU."},
+      {false, "Please wait a while."},
+      {true, "DO NOT turn the ZR-5310 power OFF."}},
+     "",
+     "",
+     false,
+     false,
+     true},
+    {8,
+     {{false, "Updating the firmware in SUB CPU."},
+      {false, "Please wait a while."},
+      {true, "DO NOT turn the ZR-5310 power OFF."}},
+     "",
+     "",
+     false,
+     false,
+     true},
+    {9,
+     {{false, "Updating the firmware in DV DSP."},
+      {false, "Please wait a while."},
+      {true, "DO NOT turn the ZR-5310 power OFF."}},
+     "",
+     "",
+     false,
+     false,
+     true},
+    {10,
+     {{false, "Updating the firmware in IF DSP."},
+      {false, "Please wait a while."},
+      {true, "DO NOT turn the ZR-5310 power OFF."}},
+     "",
+     "",
+     false,
+     false,
+     true},
+    {11, {{false, "Firmware updating is completed. "}}, "OK", "", true, false, false},
+    {12, {{false, "This update is not needed."}}, "OK", "", true, false, false},
+    {13,
+     {{false, "Cannot find the ZR-5310."}, {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {14,
+     {{false, "Two or more ZR-5310s are connected."},
+      {false, "Connect the ZR-5310 which you are going to update the firmware."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {15,
+     {{false, "Cannot access COM port."},
+      {false, " "},
+      {false, "Check the following:"},
+      {false, " - USB cable connections."},
+      {false, " - The ZR-5310 power is ON."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {16,
+     {{false, "No Answer form the ZR-5310."}, {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {17, {{false, "The connected ZR-5310 cannot update."}}, "OK", "", true, false, false},
+    {18,
+     {{false, "Cannot transfer the firmware of MAIN CPU."},
+      {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {19,
+     {{false, "Cannot transfer the firmware of CONTROLLER CPU."},
+      {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {20,
+     {{false, "Cannot transfer the firmware of SUB CPU."}, {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {21,
+     {{false, "Cannot transfer the firmware of DV DSP."}, {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {22,
+     {{false, "Cannot transfer the firmware of IF DSP."}, {false, "Please check the connection."}},
+     "Retry",
+     "Cancel",
+     true,
+     true,
+     false},
+    {23,
+     {{false, "Firmware of MAIN CPU updating failed."},
+      {false, " "},
+      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
+     "OK",
+     "",
+     true,
+     false,
+     false},
+    {24,
+     {{false, "Firmware of CONTROLLER CPU updating failed."},
+      {false, " "},
+      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
+     "OK",
+     "",
+     true,
+     false,
+     false},
+    {25,
+     {{false, "Firmware of SUB CPU updating failed."},
+      {false, " "},
+      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
+     "OK",
+     "",
+     true,
+     false,
+     false},
+    {26,
+     {{false, "Firmware of DV DSP updating failed."},
+      {false, " "},
+      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
+     "OK",
+     "",
+     true,
+     false,
+     false},
+    {27,
+     {{false, "Firmware of IF DSP updating failed."},
+      {false, " "},
+      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
+     "OK",
+     "",
+     true,
+     false,
+     false},
+};
+
+constexpr BtnLayout kLayout{252, 24, 138, 82, 338, 24, 138, 82};
+
+// A window with the controls ShowScreen works on, plus another widget that
+// holds the focus before each screen is shown.
+struct ScreenWindow {
+  ScreenWindow() {
+    window.resize(440, 200);
+    box = new QTextEdit(&window);
+    first = new QPushButton("first", &window);
+    second = new QPushButton("second", &window);
+    bar = new QProgressBar(&window);
+    other = new QLineEdit(&window);
+    window.show();
+  }
+  void prepare() {
+    first->setEnabled(false);
+    second->setEnabled(false);
+    other->setFocus();
+  }
+  QApplication& app = uiTestApp();
+  QWidget window;
+  QTextEdit* box;
+  QPushButton* first;
+  QPushButton* second;
+  QProgressBar* bar;
+  QLineEdit* other;
+};
+
+// The lines as the box shows them: one paragraph per line, and a "\r\n"
+// inside a line is a paragraph break of its own.
+struct ShownLine {
+  bool red;
+  QString text;
+};
+
+std::vector<ShownLine> expectedParagraphs(const std::vector<Line>& lines) {
+  std::vector<ShownLine> shown;
+  for (const Line& line : lines)
+    for (const QString& part : QString::fromLatin1(line.text).split("\r\n"))
+      shown.push_back({line.red, part});
+  return shown;
+}
+
+std::vector<ShownLine> shownParagraphs(const QTextEdit* box) {
+  std::vector<ShownLine> shown;
+  for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+    // Every fragment of a paragraph must carry the same colour and size.
+    const QColor colour = block.begin().fragment().charFormat().foreground().color();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      EXPECT_EQ(format.foreground().color(), colour) << block.text().toStdString();
+      EXPECT_EQ(format.fontPointSize(), 8) << block.text().toStdString();
+    }
+    EXPECT_TRUE(colour == QColor(Qt::red) || colour == QColor(Qt::black));
+    shown.push_back({colour == QColor(Qt::red), block.text()});
+  }
+  return shown;
+}
+
+void expectLines(const QTextEdit* box, const std::vector<Line>& lines) {
+  const std::vector<ShownLine> expected = expectedParagraphs(lines);
+  const std::vector<ShownLine> shown = shownParagraphs(box);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(shown[i].text.toStdString(), expected[i].text.toStdString());
+    EXPECT_EQ(shown[i].red, expected[i].red) << expected[i].text.toStdString();
+  }
+}
+
+QRect firstRect() {
+  return {kLayout.firstLeft, kLayout.firstTop, kLayout.firstWidth, kLayout.firstHeight};
+}
+QRect secondRect() {
+  return {kLayout.secondLeft, kLayout.secondTop, kLayout.secondWidth, kLayout.secondHeight};
+}
+
+TEST(MessageScreen, EveryScreenShowsItsLinesButtonsBarAndFocus) {
+  ScreenWindow w;
+  ASSERT_EQ(kScreens.size(), 28u);
+  for (const ScreenCase& c : kScreens) {
+    SCOPED_TRACE("screen " + std::to_string(c.screen));
+    w.prepare();
+    ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, c.screen);
+
+    expectLines(w.box, c.lines);
+    EXPECT_EQ(w.first->isVisible(), c.firstVisible);
+    EXPECT_EQ(w.second->isVisible(), c.secondVisible);
+    EXPECT_EQ(w.bar->isVisible(), c.barVisible);
+    // A hidden button's caption is the empty text.
+    EXPECT_EQ(w.first->text().toStdString(), c.firstCaption);
+    EXPECT_EQ(w.second->text().toStdString(), c.secondCaption);
+
+    if (c.secondVisible) {
+      EXPECT_EQ(w.first->geometry(), firstRect());
+      EXPECT_EQ(w.second->geometry(), secondRect());
+      EXPECT_TRUE(w.second->isEnabled());
+      EXPECT_EQ(w.window.focusWidget(), w.second);
+    } else if (c.firstVisible) {
+      // A lone button stands where the second one would.
+      EXPECT_EQ(w.first->geometry(), secondRect());
+      EXPECT_TRUE(w.first->isEnabled());
+      EXPECT_EQ(w.window.focusWidget(), w.first);
+    } else {
+      EXPECT_FALSE(w.first->isEnabled());
+      EXPECT_FALSE(w.second->isEnabled());
+      EXPECT_EQ(w.window.focusWidget(), w.other);
+    }
+  }
+}
+
+TEST(MessageScreen, MinutesTextFillsTheWritingTime) {
+  struct Case {
+    std::string minutes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"1", "Updating the firmware. It will take approx. 1 minute."},
+      {"12", "Updating the firmware. It will take approx. 12 minutes."},
+      {"21", "Updating the firmware. It will take approx. 21 minutes."},
+  };
+  ScreenWindow w;
+  for (const Case& c : cases) {
+    ShowScreen(w.box, w.first, w.second, w.bar, &c.minutes, kLayout, 4);
+    EXPECT_EQ(w.box->document()->begin().text().toStdString(), c.line);
+  }
+}
+
+TEST(MessageScreen, MinutesTextLeavesOtherLinesAlone) {
+  ScreenWindow w;
+  const std::string one = "1";
+  for (const ScreenCase& c : kScreens) {
+    if (c.screen == 4) continue;
+    SCOPED_TRACE("screen " + std::to_string(c.screen));
+    ShowScreen(w.box, w.first, w.second, w.bar, &one, kLayout, c.screen);
+    expectLines(w.box, c.lines);
+  }
+}
+
+TEST(MessageScreen, WithoutMinutesTextThePlaceholderStays) {
+  ScreenWindow w;
+  ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 4);
+  EXPECT_EQ(w.box->document()->begin().text().toStdString(),
+            "Updating the firmware. It will take approx. [%WRTIME%] minutes.");
+}
+
+TEST(MessageScreen, AddMessageLineAppendsAfterWhatIsThere) {
+  ScreenWindow w;
+  ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 11);
+  AddMessageLine(w.box, 46, nullptr);
+  expectLines(w.box, {{false, "Firmware updating is completed. "},
+                      {true, "DO NOT turn the ZR-5310 power OFF."}});
+}
+
+TEST(MessageScreen, NumbersOutsideTheTablesChangeNothing) {
+  ScreenWindow w;
+  ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 12);
+  for (int screen : {-1, 28, 255})
+    ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, screen);
+  for (int line : {-1, 76}) AddMessageLine(w.box, line, nullptr);
+  expectLines(w.box, {{false, "This update is not needed."}});
+  EXPECT_EQ(w.first->text(), "OK");
+}
+
+TEST(MessageScreen, ShowScreenWithoutBarLeavesTheBarAlone) {
+  ScreenWindow w;
+  w.bar->setVisible(true);
+  ShowScreen(w.box, w.first, w.second, nullptr, nullptr, kLayout, 0);
+  EXPECT_TRUE(w.bar->isVisible());
+}
+
+TEST(ReplaceFirst, ReplacesOnlyTheFirstExactOccurrence) {
+  struct Case {
+    std::string text, pattern, replacement, result;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a-b-b", "b", "X", "a-X-b", true},
+      {"minutes minutes", "minutes", "minute", "minute minutes", true},
+      {"[%WRTIME%]", "[%WRTIME%]", "7", "7", true},
+      {"abc", "d", "X", "abc", false},
+      {"Minutes", "minutes", "minute", "Minutes", false},
+      {"ab", "b", "bb", "abb", true},
+      {"", "x", "y", "", false},
+      {"abc", "", "y", "abc", false},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(ReplaceFirst(text, c.pattern, c.replacement), c.found) << c.text;
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+}  // namespace
