@@ -31,8 +31,8 @@ bool CopySegment(int32_t id, std::vector<uint8_t>& out);
 // record is damaged or the segment does not fit.
 std::unique_ptr<clsMotS> LoadSegmentImage(int32_t id, uint32_t capacity, int32_t addressBase);
 
-// The images of one target run: the loader image (left empty for processors
-// that take no loader) and the firmware image. False when either fails to
-// load; both are then empty.
+// The images of one target run: the loader image (nullptr for processors
+// that take no loader) and the firmware image, both with the target's
+// capacity. False when either fails to load; both are then nullptr.
 bool LoadTargetImages(const TargetInfo& target, std::unique_ptr<clsMotS>& loader,
                       std::unique_ptr<clsMotS>& firmware);

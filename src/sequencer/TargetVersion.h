@@ -24,3 +24,8 @@ int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
 // An unknown target gives 0 and touches neither flag.
 int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
                       uint8_t& regionFlag, bool& malformed);
+
+// The same comparison against a given firmware image instead of the
+// embedded one.
+int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                      uint8_t& regionFlag, bool& malformed, const clsMotS& firmware);

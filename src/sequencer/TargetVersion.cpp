@@ -1,0 +1,144 @@
+#include "sequencer/TargetVersion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "sequencer/EmbeddedFirmware.h"
+
+namespace {
+
+constexpr int32_t kMainTarget = 1;
+constexpr int32_t kSubTarget = 3;
+constexpr int32_t kDvTarget = 4;
+constexpr int32_t kMainRegionOffset = 5;
+constexpr int32_t kSubRegionOffset = 13;
+// Second 'X' that marks a MAIN CPU field still holding its placeholder.
+constexpr int32_t kMainPlaceholderOffset = 6;
+
+bool IsVersionCharacter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '.' || c == ' ';
+}
+
+// Applies the region letter of targets 1 and 3; false when it is not one
+// the radio may report.
+bool CheckRegion(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                 uint8_t& regionFlag) {
+  if (target != kMainTarget && target != kSubTarget) return true;
+  const uint8_t letter = block[target == kMainTarget ? kMainRegionOffset : kSubRegionOffset];
+  if (letter == 'A' || letter == 'E') {
+    regionFlag = 0;
+  } else if (letter == 'J') {
+    regionFlag = 1;
+  } else if (target == kSubTarget && letter == 'X') {
+    if (block[kMainPlaceholderOffset] != 'X') regionFlag = 0;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The DV DSP reports "c0 c1 c2 c3 c4 c5 c6 c7" for the text "c1.c2c3-c4c5c6c7",
+// which its image holds as big-endian UTF-16; c0 is not part of it.
+int32_t DvFieldAsImageText(const uint8_t* field, uint8_t (&out)[kMaxVersionLength]) {
+  const uint8_t text[] = {field[1], '.', field[2], field[3], '-',
+                          field[4], field[5], field[6], field[7]};
+  for (size_t i = 0; i < sizeof text; ++i) {
+    out[2 * i] = 0;
+    out[2 * i + 1] = text[i];
+  }
+  return static_cast<int32_t>(2 * sizeof text);
+}
+
+// The rules that need no firmware: region letter, allowed characters, the
+// excluded variant of target 3 and the placeholder. True when they decide.
+bool DecidedByField(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& info,
+                    uint8_t& regionFlag, bool& malformed, int32_t& result) {
+  const uint8_t* field = block.data() + info.blockOffset;
+  bool wellFormed = CheckRegion(block, info.target, regionFlag);
+  for (int32_t i = 0; i < info.blockLength; ++i) {
+    wellFormed = wellFormed && IsVersionCharacter(field[i]);
+  }
+  if (!wellFormed) {
+    malformed = true;
+    result = -1;
+    return true;
+  }
+  if (info.target == kSubTarget && regionFlag != 0) {
+    result = 0;
+    return true;
+  }
+  if (std::memcmp(field, info.placeholder, info.blockLength) == 0) {
+    result = -1;  // no firmware in the processor counts as older
+    return true;
+  }
+  return false;
+}
+
+// Byte by byte, unsigned: the difference at the first byte that differs.
+int32_t CompareWithImage(const uint8_t* field, const TargetInfo& info, const clsMotS& firmware) {
+  uint8_t reported[kMaxVersionLength];
+  int32_t length = info.blockLength;
+  if (info.target == kDvTarget) {
+    length = DvFieldAsImageText(field, reported);
+  } else {
+    std::memcpy(reported, field, length);
+  }
+  uint8_t carried[kMaxVersionLength];
+  length = std::min(length, ReadImageVersion(firmware, info, carried));
+  for (int32_t i = 0; i < length; ++i) {
+    if (reported[i] != carried[i]) return int32_t{reported[i]} - int32_t{carried[i]};
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
+                         uint8_t (&out)[kMaxVersionLength]) {
+  const int32_t length = std::clamp(target.versionLength, 0, kMaxVersionLength);
+  int64_t at = target.versionLocation;
+  if (target.versionViaPointer) {
+    uint8_t pointer[4];
+    firmware.Read(target.versionLocation, 4, pointer);
+    const uint32_t value = uint32_t{pointer[0]} | uint32_t{pointer[1]} << 8 |
+                           uint32_t{pointer[2]} << 16 | uint32_t{pointer[3]} << 24;
+    at = int64_t{value} - target.addressBase;
+  }
+  if (at < 0 || at > std::numeric_limits<int32_t>::max()) {
+    std::memset(out, firmware.FillByte(), length);  // nothing can be written there
+  } else {
+    firmware.Read(static_cast<int32_t>(at), length, out);
+  }
+  return length;
+}
+
+int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                      uint8_t& regionFlag, bool& malformed, const clsMotS& firmware) {
+  const TargetInfo* info = FindTarget(target);
+  int32_t result = 0;
+  if (info == nullptr || DecidedByField(block, *info, regionFlag, malformed, result)) {
+    return result;
+  }
+  return CompareWithImage(block.data() + info->blockOffset, *info, firmware);
+}
+
+int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                      uint8_t& regionFlag, bool& malformed) {
+  const TargetInfo* info = FindTarget(target);
+  int32_t result = 0;
+  if (info == nullptr || DecidedByField(block, *info, regionFlag, malformed, result)) {
+    return result;
+  }
+  // Only the version text is read, and every address outside the segment
+  // reads as fill whatever the capacity, so the segment's own length is
+  // enough for this throw-away image.
+  const int32_t segment = info->firmwareSegment;
+  const auto firmware =
+      LoadSegmentImage(segment, kSegments[segment].Length(), info->addressBase);
+  // A damaged record cannot be written anyway: report nothing to do rather
+  // than steer the radio into an update that must fail.
+  if (!firmware) return 0;
+  return CompareWithImage(block.data() + info->blockOffset, *info, *firmware);
+}
