@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ const LookupCase kLookupCases[] = {
      {"#A", "a0", nullptr, "#B", "b0"},
      {{"A", 0, "a0"}, {"A", 1, kError}, {"B", 0, kError}, {"A", 0, "a0"}}},
 };
+
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class GTexLookup : public testing::TestWithParam<LookupCase> {};
 

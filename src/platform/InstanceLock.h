@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// A lock that at most one process holds at a time, known by name: an
+// exclusive flock on a lock file. The kernel drops it when the process ends,
+// however it ends, so a killed copy never leaves a stale lock behind.
+namespace platform {
+
+class InstanceLock {
+ public:
+  // Tries to take the lock at once; never waits.
+  explicit InstanceLock(const std::string& name);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // True when this object holds the lock.
+  bool held() const { return fd_ >= 0; }
+
+  // The lock file of a name: in $XDG_RUNTIME_DIR when set and not empty,
+  // otherwise in the temp folder with the user id added (the temp folder is
+  // shared by all users). Characters other than letters, digits, '-', '_'
+  // and '.' become '_'.
+  static std::string lockFilePath(const std::string& name);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include "RuntimeDir.h"
+#include "app/ProgramEntry.h"
+#include "platform/Dialogs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Box {
+  std::string text;
+  std::string caption;
+};
+
+// Runs the entry routine in this process with the given text. The boxes it
+// would show are collected instead, so that nothing waits for a click.
+class ProgramEntryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::setErrorBoxHandler([this](const std::string& text, const std::string& caption) {
+      boxes_.push_back({text, caption});
+    });
+  }
+  void TearDown() override { platform::setErrorBoxHandler({}); }
+
+  int run(clsEnviron& environment, clsGTex& text, const std::vector<const char*>& lines) {
+    char name[] = "zr5310-firmup";
+    char* argv[] = {name, nullptr};
+    return programEntry(1, argv, environment, text, lines);
+  }
+
+  static std::string ownFileName() {
+    return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  }
+
+  RuntimeDir dir_;
+  std::vector<Box> boxes_;
+};
+
+TEST_F(ProgramEntryTest, UnusableCatalogueGivesTheFatalBox) {
+  const std::vector<std::vector<const char*>> catalogues = {
+      {"#Sys_Ovl", "ovl"},     {"#Sys_Ovl", "OVL "}, {"#sys_ovl", "OVL"},
+      {"#Sys_Other", "OVL"},   {"#Sys_Ovl"},         {},
+  };
+  for (const auto& lines : catalogues) {
+    boxes_.clear();
+    clsEnviron environment(clsEnviron::kMutexName);
+    clsGTex text;
+    // The loop never runs: a window would keep this call from returning.
+    EXPECT_EQ(run(environment, text, lines), 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Fatal error !\nCannot open OVL file.\nInstall this application again !");
+    EXPECT_EQ(boxes_[0].caption, ownFileName());
+  }
+}
+
+TEST_F(ProgramEntryTest, SecondCopyEndsBeforeAnythingElse) {
+  clsEnviron running(clsEnviron::kMutexName);
+  ASSERT_EQ(running.IsFirstInstance(), 1);
+  clsEnviron environment(clsEnviron::kMutexName);
+  clsGTex text;
+  EXPECT_EQ(run(environment, text, {"#Sys_Ovl", "bad"}), 0);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(text.SetLines({}), 1);  // the catalogue was never given its lines
+}
+
+TEST_F(ProgramEntryTest, ErrorWhileCreatingTheWindowsIsShownAndEndsTheProgram) {
+  clsEnviron environment(clsEnviron::kMutexName);
+  clsGTex text;
+  EXPECT_EQ(run(environment, text, {"#Sys_Ovl", "OVL", "#Sys_AppTitle", "T", "#Sys_Form_Size", "abc", "200"}),
+            0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_THAT(boxes_[0].text, testing::HasSubstr("'abc'"));
+  EXPECT_EQ(boxes_[0].caption, ownFileName());
+}
+
+}  // namespace
