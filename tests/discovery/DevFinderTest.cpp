@@ -1,0 +1,110 @@
+#include "discovery/FoundRecords.h"
+#include "discovery/cmcUsbComSrch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A port directory in a fresh temporary folder, named by ZR5310_PORT_DIR.
+class PortDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zr5310-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    setenv("ZR5310_PORT_DIR", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ZR5310_PORT_DIR");
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    fs::remove_all(dir);
+  }
+
+  void write(const std::string& file, const std::string& text) {
+    std::ofstream(dir / file, std::ios::binary) << text;
+  }
+  void addPort(const std::string& entry, const std::string& name) {
+    write(entry, "");
+    write(entry + ".name", name);
+  }
+  // The entry as a link to a pseudo-terminal, as the simulated radio makes it.
+  void addTerminalPort(const std::string& entry, const std::string& name) {
+    char path[64];
+    ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0);
+    fs::create_symlink(path, dir / entry);
+    write(entry + ".name", name);
+  }
+
+  fs::path dir;
+  int master = -1;
+  int slave = -1;
+};
+
+TEST_F(PortDirectoryTest, ListsEntriesWithANameFileInPortOrder) {
+  addPort("COM7", "ZR-5310A\nsecond line\n");
+  addTerminalPort("COM129", "ZR-5310 TEST A\r\n");
+  addPort("COM256", std::string(600, 'x'));
+  addPort("COM5", "");
+  write("COM3", "");  // no name file
+  write("COM12.name", "ZR-5310A");  // no device
+  for (const char* entry : {"COM0", "COM257", "COM007", "COM+7", "COMx", "COM", "com8", "COM9.txt"})
+    addPort(entry, "ZR-5310A");
+  fs::create_symlink(dir / "gone", dir / "COM20");  // a device that has vanished
+  write("COM20.name", "ZR-5310A");
+
+  const Records expected = {
+      {5, ""}, {7, "ZR-5310A"}, {129, "ZR-5310 TEST A"}, {256, std::string(539, 'x')}};
+  EXPECT_EQ(searchRecords(), expected);
+}
+
+TEST_F(PortDirectoryTest, WrongCallsGetAClearedRecordAndNoCrash) {
+  addPort("COM7", "ZR-5310A");
+  const int32_t handle = OpenDll();
+  const int32_t other = OpenDll();
+  EXPECT_NE(handle, 0);
+  EXPECT_NE(other, 0);
+  EXPECT_NE(handle, other);
+  ASSERT_EQ(SearchUsbDev(handle), 1);
+  const auto record = std::make_unique<UsbDevInfo>();
+  for (int32_t index : {-1, 1, 1000}) {
+    std::memset(record.get(), 0xEE, sizeof *record);
+    EXPECT_EQ(GetUsbDev(handle, index, record.get()), 0) << index;
+    EXPECT_TRUE(isCleared(*record)) << index;
+  }
+  EXPECT_EQ(GetUsbDev(other, 0, record.get()), 0);  // searched nothing yet
+  EXPECT_EQ(GetUsbDev(handle, 0, nullptr), 0);
+  EXPECT_EQ(SearchUsbDev(0), 0);
+  EXPECT_EQ(CloseDll(handle), 1);
+  EXPECT_EQ(CloseDll(handle), 0);
+  EXPECT_EQ(SearchUsbDev(handle), 0);
+  EXPECT_EQ(CloseDll(other), 1);
+}
+
+TEST_F(PortDirectoryTest, ProgramFindsTheRadioThroughTheLibrary) {
+  cmcUsbComSrch search(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(search.IsLoaded());
+  EXPECT_EQ(search.FindSingleRadio(), -1);
+
+  addPort("COM3", "USB Serial Port");
+  addTerminalPort("COM7", "ZR-5310A\n");
+  EXPECT_EQ(search.FindSingleRadio(), 7);
+  EXPECT_EQ(search.RadioList(), std::vector<std::string>{"ZR-5310A  COM=7"});
+
+  addPort("COM200", "ZR-5310A");
+  EXPECT_EQ(search.FindSingleRadio(), 0);
+}
+
+}  // namespace
