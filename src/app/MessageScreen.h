@@ -33,5 +33,8 @@ void ShowScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgre
 // becomes "minute" when the number is 1.
 void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText);
 
+// Screens 6..10: a processor is being written and the window must stay.
+inline bool IsWritingScreen(int screen) { return screen >= 6 && screen <= 10; }
+
 // Replaces the first occurrence of `pattern` in `text`; false when there is none.
 bool ReplaceFirst(std::string& text, const std::string& pattern, const std::string& replacement);

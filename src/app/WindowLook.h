@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QTextEdit;
+class QWidget;
+
+// The look both windows share.
+
+// The windows' own text: a plain sans-serif face at 8 points.
+QFont WindowFont();
+
+// The main window's buttons: Arial, 12 pixels high.
+QFont ButtonFont();
+
+// Fills the widget's background with `colour`.
+void SetBackground(QWidget* widget, const QColor& colour);
+
+// A message box the user only reads: no border, no scroll bars, no focus,
+// read-only and disabled, on the given background. Its lines keep their own
+// colours (a disabled box would otherwise grey them).
+void StyleMessageBox(QTextEdit* box, const QColor& background);
