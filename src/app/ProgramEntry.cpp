@@ -1,14 +1,13 @@
 #include "app/ProgramEntry.h"
 
-#include "app/CatalogueNumber.h"
+#include "app/TForm1.h"
+#include "app/TFormOpening.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLabel>
 
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace {
@@ -19,17 +18,6 @@ constexpr const char* kFatalCatalogueText =
 // Caption of the program's own boxes: the program file's name, no directory.
 std::string programFileName() {
   return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().toStdString();
-}
-
-// Stands in for the caution window and the main window until they exist.
-// The window created first is the one the loop runs for: closing it ends the program.
-std::unique_ptr<QWidget> createWindows(clsGTex& text) {
-  auto window = std::make_unique<QLabel>(
-      QStringLiteral("The update windows are not part of this build yet."));
-  window->setAlignment(Qt::AlignCenter);
-  window->setWindowTitle(QString::fromLocal8Bit(text.GetText("Sys_AppTitle", 0)));
-  window->resize(catalogueNumber(text, "Sys_Form_Size", 0), catalogueNumber(text, "Sys_Form_Size", 1));
-  return window;
 }
 
 }  // namespace
@@ -55,8 +43,12 @@ int programEntry(int argc, char** argv, clsEnviron& environment, clsGTex& text,
   }
 
   try {
-    const std::unique_ptr<QWidget> firstWindow = createWindows(text);
-    firstWindow->show();
+    // The caution window comes first: the program lives as long as it does.
+    TFormOpening caution;
+    TForm1 mainForm(caution, environment, text);
+    QObject::connect(&caution, &TFormOpening::Closed, &application, &QApplication::quit,
+                     Qt::QueuedConnection);
+    caution.show();
     QApplication::exec();
   } catch (const std::exception& error) {
     platform::showErrorBox(error.what(), programFileName());
