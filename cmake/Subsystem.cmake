@@ -7,13 +7,14 @@ function(zr_subsystem_library name)
 endfunction()
 
 # A GoogleTest binary registered with CTest, one CTest entry per test case.
-# Usage: zr_gtest(name SOURCES a.cpp b.cpp LIBS serial Qt6::Core)
+# Usage: zr_gtest(name SOURCES a.cpp b.cpp LIBS serial Qt6::Core
+#                  [PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "A=1"])
 function(zr_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
