@@ -1,0 +1,95 @@
+#include "sim/PseudoTerminal.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+void closeFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+PseudoTerminal::~PseudoTerminal() { close(); }
+
+bool PseudoTerminal::open(std::string& error) {
+  close();
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    close();
+    return false;
+  }
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) {
+    error = "cannot name the pseudo-terminal";
+    close();
+    return false;
+  }
+  device_ = name;
+  keeper_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  // Raw from the start: a cooked line would echo the radio's own answers.
+  termios raw{};
+  if (keeper_ < 0 || ::tcgetattr(keeper_, &raw) != 0) {
+    error = "cannot open " + device_ + ": " + std::strerror(errno);
+    close();
+    return false;
+  }
+  ::cfmakeraw(&raw);
+  ::tcsetattr(keeper_, TCSANOW, &raw);
+  // Watched after our own open, so that only the updater's are counted.
+  watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0 || ::inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
+    error = "cannot watch " + device_ + ": " + std::strerror(errno);
+    close();
+    return false;
+  }
+  opens_ = 0;
+  return true;
+}
+
+void PseudoTerminal::close() {
+  closeFd(watch_);
+  closeFd(keeper_);
+  closeFd(master_);
+  opens_ = 0;
+}
+
+bool PseudoTerminal::takeLineClosed() {
+  bool closed = false;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const long n = ::read(watch_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_OPEN) ++opens_;
+      if ((event->mask & IN_CLOSE) && opens_ > 0 && --opens_ == 0) closed = true;
+      at += static_cast<long>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return closed;
+}
+
+long PseudoTerminal::read(uint8_t* buffer, size_t size) { return ::read(master_, buffer, size); }
+
+long PseudoTerminal::write(const uint8_t* bytes, size_t count) { return ::write(master_, bytes, count); }
+
+int PseudoTerminal::unread() const {
+  int count = 0;
+  return ::ioctl(keeper_, FIONREAD, &count) == 0 ? count : 0;
+}
+
+void PseudoTerminal::discardUnread() { ::tcflush(keeper_, TCIFLUSH); }
+
+}  // namespace sim

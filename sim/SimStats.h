@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sim/ProcessorTable.h"
+
+namespace sim {
+
+// What happened to one processor during the whole run.
+struct ProcessorStats {
+  uint64_t runs = 0;          // hand-shakes that reached the loader or frames
+  uint64_t loaderBytes = 0;
+  uint64_t compare = 0;       // frames by command
+  uint64_t write = 0;
+  uint64_t checksum = 0;
+  uint64_t end = 0;
+  uint64_t differ = 0;        // compare frames that found other bytes
+  uint64_t nak = 0;           // failure bytes sent to frames
+  uint64_t checksumOk = 0;
+  uint64_t checksumBad = 0;
+};
+
+// The counters behind the one-line JSON summary written at exit.
+struct SimStats {
+  uint64_t bytesIn = 0;
+  uint64_t bytesOut = 0;
+  uint64_t versionRequests = 0;
+  uint64_t releases = 0;      // 0x06 received
+  uint64_t ignoredBytes = 0;  // bytes that fit no request
+  uint64_t badFrames = 0;
+  uint64_t lineCloses = 0;    // the updater closed the port
+  uint64_t restarts = 0;      // end frames obeyed
+  uint64_t vanishes = 0;      // times the port disappeared
+  uint64_t returns = 0;       // times it came back
+  std::array<ProcessorStats, ProcessorTable::kCount> processors{};
+
+  ProcessorStats& of(int number) { return processors[ProcessorTable::byNumber(number).number - 1]; }
+
+  std::string toJson(uint64_t elapsedMs) const;
+};
+
+}  // namespace sim
