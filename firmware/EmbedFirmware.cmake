@@ -7,7 +7,7 @@ set(ZR5310_FIRMWARE_DIR "" CACHE PATH
 
 # Where the generator writes: plain/ holds the plain segments (tests compare
 # the program's dump with them), records/ the scrambled records.
-set(ZR5310_FIRMWARE_OUT ${CMAKE_BINARY_DIR}/firmware-set)
+set(ZR5310_FIRMWARE_OUT ${CMAKE_BINARY_DIR}/firmware-set CACHE INTERNAL "")
 
 function(zr_embed_firmware target)
   set(asm ${ZR5310_FIRMWARE_OUT}/EmbeddedSegments.s)

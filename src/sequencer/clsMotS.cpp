@@ -79,20 +79,17 @@ uint8_t* clsMotS::Reserve(int32_t a, int32_t n) {
   if (int64_t{highest} - lowest + 1 > m_capacity) return nullptr;
   m_lowest = lowest;
   m_highest = highest;
-  const int64_t windowEnd = int64_t{m_windowStart} + m_capacity - 1;
-  uint8_t* buffer = m_buffer.get();
+  // The window starts at the first address reserved and only ever moves to a
+  // new lowest address, so it always begins at the lowest address: a range
+  // no longer than the capacity then always ends inside it, and only growth
+  // downwards moves the contents.
   if (lowest < m_windowStart) {
     // Contents move up; the top d bytes lie beyond the new range.
+    uint8_t* buffer = m_buffer.get();
     const uint32_t d = std::min<uint32_t>(m_windowStart - lowest, m_capacity);
     std::memmove(buffer + d, buffer, m_capacity - d);
     std::memset(buffer, m_fill, d);
     m_windowStart = lowest;
-  } else if (highest > windowEnd) {
-    // Contents move down; the bottom d bytes lie below the new range.
-    const uint32_t d = static_cast<uint32_t>(std::min<int64_t>(highest - windowEnd, m_capacity));
-    std::memmove(buffer, buffer + d, m_capacity - d);
-    std::memset(buffer + m_capacity - d, m_fill, d);
-    m_windowStart += static_cast<int32_t>(d);
   }
-  return buffer + (a - m_windowStart);
+  return m_buffer.get() + (a - m_windowStart);
 }

@@ -33,9 +33,10 @@ class clsMotS {
   // Sum of ByteAt(first) .. ByteAt(last), modulo 65536; 0 when last < first.
   uint16_t Sum16(int32_t first, int32_t last) const;
 
-  // n writable bytes for the addresses a .. a + n - 1, moving the window when
-  // the written range grows past either end; nullptr when a < 0, n <= 0 or
-  // the written range would outgrow the capacity (then nothing changes).
+  // n writable bytes for the addresses a .. a + n - 1, moving the window
+  // (and the bytes already written) when the range grows below it; nullptr
+  // when a < 0, n <= 0, the range would pass the largest signed 32-bit
+  // address or outgrow the capacity (then nothing changes).
   uint8_t* Reserve(int32_t a, int32_t n);
 
  private:
