@@ -57,6 +57,13 @@ void clsPacket::ReserveFrame(int32_t request) {
   }
 }
 
+int32_t clsPacket::BeginFrame(uint8_t command) {
+  m_frame[0] = kHead;
+  m_frame[1] = kHead;
+  m_frame[2] = command;
+  return 3;
+}
+
 void clsPacket::FinishFrame(int32_t length) {
   m_frame[length++] = kTail;
   m_frameLength = length;
@@ -80,10 +87,7 @@ void clsPacket::BuildDataFrame(const uint8_t* data, int32_t address, int32_t len
                                    static_cast<uint8_t>(address >> 8),
                                    static_cast<uint8_t>(address)};
   uint8_t* frame = m_frame.get();
-  int32_t n = 0;
-  frame[n++] = kHead;
-  frame[n++] = kHead;
-  frame[n++] = command;
+  int32_t n = BeginFrame(command);
   n += Escape(frame + n, addressBytes, 3);
   n += Escape(frame + n, m_payload.get(), m_payloadLength);
   FinishFrame(n);
@@ -92,24 +96,15 @@ void clsPacket::BuildDataFrame(const uint8_t* data, int32_t address, int32_t len
 void clsPacket::BuildSumFrame(uint16_t sum) {
   ReserveFrame(kShortFrameRequest);
   const uint8_t body[2] = {static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
-  uint8_t* frame = m_frame.get();
-  int32_t n = 0;
-  frame[n++] = kHead;
-  frame[n++] = kHead;
-  frame[n++] = kCmdSum;
-  n += Escape(frame + n, body, 2);
-  FinishFrame(n);
+  const int32_t n = BeginFrame(kCmdSum);
+  FinishFrame(n + Escape(m_frame.get() + n, body, 2));
 }
 
 void clsPacket::BuildEndFrame() {
   ReserveFrame(kShortFrameRequest);
-  uint8_t* frame = m_frame.get();
-  int32_t n = 0;
-  frame[n++] = kHead;
-  frame[n++] = kHead;
-  frame[n++] = kCmdEnd;
-  frame[n++] = 0x01;
-  FinishFrame(n);
+  const int32_t n = BeginFrame(kCmdEnd);
+  m_frame[n] = 0x01;
+  FinishFrame(n + 1);
 }
 
 void clsPacket::CopyFrame(uint8_t* dest) const {

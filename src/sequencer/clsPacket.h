@@ -43,6 +43,9 @@ class clsPacket {
 
  private:
   void ReserveFrame(int32_t request);
+  // Writes FE FE command and returns the bytes written.
+  int32_t BeginFrame(uint8_t command);
+  // Appends FD after length bytes and scrambles the whole frame.
   void FinishFrame(int32_t length);
 
   std::unique_ptr<uint8_t[]> m_payload;
