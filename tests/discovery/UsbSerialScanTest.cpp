@@ -19,8 +19,11 @@ class UsbSerialScanTest : public ::testing::Test {
 TEST_F(UsbSerialScanTest, ListsUsbSerialDevicesWithProductNameAndPort) {
   // Not listed: ttyS0 (no USB parent) and ttyACM5, whose parent is a PCI
   // device even though that one carries a product of the radio's name.
-  const Records expected = {
-      {3, "USB-Serial Controller"}, {7, "ZR-5310A"}, {129, "ZR-5310 Transceiver A"}};
+  // ttyUSB3's USB device gives no product string: listed without a name.
+  const Records expected = {{3, "USB-Serial Controller"},
+                            {4, ""},
+                            {7, "ZR-5310A"},
+                            {129, "ZR-5310 Transceiver A"}};
   EXPECT_EQ(searchRecords(), expected);
 }
 
@@ -34,7 +37,7 @@ TEST_F(UsbSerialScanTest, ProgramSeesBothRadios) {
 
 TEST_F(UsbSerialScanTest, EmptyPortDirectoryMeansTheRealDevices) {
   setenv("ZR5310_PORT_DIR", "", 1);
-  EXPECT_EQ(searchRecords().size(), 3u);
+  EXPECT_EQ(searchRecords().size(), 4u);
 }
 
 }  // namespace
