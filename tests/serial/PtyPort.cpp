@@ -11,10 +11,8 @@
 PtyPort::PtyPort(int port) : port_(port) {
   char name[128] = {};
   if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-  termios raw{};
-  tcgetattr(master_, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(master_, TCSANOW, &raw);
+  // The slave starts cooked (echo, line editing, CR/LF translation), as a
+  // fresh tty does: the port object has to make it raw itself.
   char tmpl[] = "/tmp/zr5310-ports-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
   dir_ = tmpl;

@@ -93,7 +93,7 @@ TEST_F(CommTest, SettingsFieldsAreReadAsTheSystemReadsThem) {
       {"9600,N,8,2", true, 9600, 8, 2, 0, CS8 | CSTOPB},
       {"9600,N,8,2.0", true, 9600, 8, 0, 0, CS8},
       {"9600,N,8,", true, 9600, 8, 0, 0, CS8},
-      {"9600,N,8,1,junk", true, 9600, 8, 0, 0, CS8},
+      {"9600,N,8,2,junk", true, 9600, 8, 2, 0, CS8 | CSTOPB},
       {"9600,o,8,1", true, 9600, 8, 0, 1, CS8},
       {"9600,E,8,1", true, 9600, 8, 0, 0, CS8},
       // No tty has 4-bit bytes: these are read as 4 and then refused.
@@ -295,7 +295,8 @@ TEST_F(CommTest, StalledPeerGivesAWriteErrorAndARetrySendsTheRestOnce) {
   comm.Send(bytes.data(), static_cast<int>(bytes.size()));
   QElapsedTimer step;
   qint64 longestStep = 0;
-  while (!comm.HasWriteError() && comm.PendingCount() > 0) {
+  QDeadlineTimer giveUp(30000);
+  while (!comm.HasWriteError() && comm.PendingCount() > 0 && !giveUp.hasExpired()) {
     step.start();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     longestStep = std::max(longestStep, step.elapsed());

@@ -78,9 +78,9 @@ TEST_F(TaskTest, UnchangedPeriodLeavesTheCountdownRunning) {
 
 TEST_F(TaskTest, CallbackIsNotReenteredFromItsOwnTimerEvent) {
   cmcTask task;
-  work.body = [](cmcTask* self) {
-    self->SetPeriod(-1);
-    self->TaskTimer();  // as a timer event arriving while the callback runs
+  work.body = [this](cmcTask* self) {
+    // As a timer event arriving while the callback runs.
+    if (work.runs == 1) self->TaskTimer();
   };
   task.SetTask(&Work::Run, &work);
   task.TaskTimer();
@@ -99,10 +99,13 @@ TEST_F(TaskTest, DeletesItselfFromInsideItsOwnCallback) {
   EXPECT_EQ(work.runs, 1);
 }
 
-TEST_F(TaskTest, StoppedTaskDestroysItselfAtTheNextEventWithoutRunning) {
+TEST_F(TaskTest, ClearedTaskDestroysItselfAtTheNextEvent) {
   auto* task = new cmcTask;
   QPointer<cmcTask> alive(task);
-  task->SetTask(&Work::Run, &work);  // installed, but destroy wins
+  task->SetTask(&Work::Run, &work);
+  task->SetPeriod(10);
+  // How an owner lets go of a task that may be running.
+  task->ClearTask();
   task->DestroyLater();
   EXPECT_FALSE(alive.isNull());
   EXPECT_TRUE(processUntil([&] { return alive.isNull(); }, 5000));
