@@ -10,19 +10,19 @@
 namespace {
 
 // Drives the tick count by hand so that no test sleeps.
-class FakeTicks : public testing::Test {
+class clsTickTest : public testing::Test {
  protected:
-  FakeTicks() { platform::setTickSource([this] { return now; }); }
-  ~FakeTicks() override { platform::setTickSource({}); }
+  clsTickTest() { platform::setTickSource([this] { return now; }); }
+  ~clsTickTest() override { platform::setTickSource({}); }
   uint32_t now = 1000;
 };
 
-TEST_F(FakeTicks, NeverStartedIsExpired) {
+TEST_F(clsTickTest, NeverStartedIsExpired) {
   clsTick tick;
   EXPECT_EQ(tick.Remaining(), 0u);
 }
 
-TEST_F(FakeTicks, StartZeroExpiresAtOnceAndStaysDisarmed) {
+TEST_F(clsTickTest, StartZeroExpiresAtOnceAndStaysDisarmed) {
   clsTick tick;
   tick.Start(0);
   EXPECT_EQ(tick.Remaining(), 0u);
@@ -30,7 +30,7 @@ TEST_F(FakeTicks, StartZeroExpiresAtOnceAndStaysDisarmed) {
   EXPECT_EQ(tick.Remaining(), 0u);
 }
 
-TEST_F(FakeTicks, CountsDownAndStaysExpiredUntilRestarted) {
+TEST_F(clsTickTest, CountsDownAndStaysExpiredUntilRestarted) {
   clsTick tick;
   tick.Start(5000);
   now += 1200;
@@ -46,7 +46,7 @@ TEST_F(FakeTicks, CountsDownAndStaysExpiredUntilRestarted) {
   EXPECT_EQ(tick.Remaining(), 100u);
 }
 
-TEST_F(FakeTicks, RestartWhileRunningCountsFromTheNewStart) {
+TEST_F(clsTickTest, RestartWhileRunningCountsFromTheNewStart) {
   clsTick tick;
   tick.Start(1000);
   now += 900;
@@ -55,7 +55,7 @@ TEST_F(FakeTicks, RestartWhileRunningCountsFromTheNewStart) {
   EXPECT_EQ(tick.Remaining(), 100u);
 }
 
-TEST_F(FakeTicks, ElapsedTimeIsRightAcrossACounterWrap) {
+TEST_F(clsTickTest, ElapsedTimeIsRightAcrossACounterWrap) {
   clsTick tick;
   now = 0xFFFFFFFFu - 255;  // 256 ms before the wrap
   tick.Start(1000);

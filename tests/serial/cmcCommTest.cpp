@@ -28,9 +28,9 @@ std::vector<uint8_t> everyByte() {
   return bytes;
 }
 
-class CommTest : public testing::Test {
+class cmcCommPty : public testing::Test {
  protected:
-  CommTest() { testApp(); }
+  cmcCommPty() { testApp(); }
   // Everything the port object has received, once `count` bytes are there.
   std::vector<uint8_t> readAll(size_t count) {
     processUntil([&] { return comm.InCount() >= count; }, 5000);
@@ -42,7 +42,7 @@ class CommTest : public testing::Test {
   cmcComm comm;
 };
 
-TEST_F(CommTest, OpensARawLineAsTheSettingsSayAndRestoresItOnClose) {
+TEST_F(cmcCommPty, OpensARawLineAsTheSettingsSayAndRestoresItOnClose) {
   const termios before = pty.slaveSettings();
   ASSERT_TRUE(comm.Open(pty.port(), kSettings));
   EXPECT_TRUE(comm.IsOpen());
@@ -84,7 +84,7 @@ struct FieldCase {
   tcflag_t cflag;  // CSIZE, CSTOPB and PARENB as the tty holds them
 };
 
-TEST_F(CommTest, SettingsFieldsAreReadAsTheSystemReadsThem) {
+TEST_F(cmcCommPty, SettingsFieldsAreReadAsTheSystemReadsThem) {
   const FieldCase cases[] = {
       {"38400,N,8,1", true, 38400, 8, 0, 0, CS8},
       {" +38400x,N,8,1", true, 38400, 8, 0, 0, CS8},
@@ -122,7 +122,7 @@ TEST_F(CommTest, SettingsFieldsAreReadAsTheSystemReadsThem) {
   }
 }
 
-TEST_F(CommTest, RefusedOpensLeaveTheDeviceUntouched) {
+TEST_F(cmcCommPty, RefusedOpensLeaveTheDeviceUntouched) {
   const termios before = pty.slaveSettings();
   struct Case {
     int port;
@@ -147,7 +147,7 @@ TEST_F(CommTest, RefusedOpensLeaveTheDeviceUntouched) {
   EXPECT_TRUE(comm.Open(pty.port(), kSettings));
 }
 
-TEST_F(CommTest, NonTerminalDeviceIsRefused) {
+TEST_F(cmcCommPty, NonTerminalDeviceIsRefused) {
   const std::string file = pty.directory() + "/COM9";
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
@@ -157,7 +157,7 @@ TEST_F(CommTest, NonTerminalDeviceIsRefused) {
   std::remove(file.c_str());
 }
 
-TEST_F(CommTest, OpenPortIsHeldExclusively) {
+TEST_F(cmcCommPty, OpenPortIsHeldExclusively) {
   ASSERT_TRUE(comm.Open(pty.port(), kSettings));
   EXPECT_FALSE(comm.Open(pty.port(), kSettings));  // already open
   EXPECT_TRUE(comm.IsOpen());
@@ -168,7 +168,7 @@ TEST_F(CommTest, OpenPortIsHeldExclusively) {
   EXPECT_TRUE(other.Open(pty.port(), kSettings));
 }
 
-TEST_F(CommTest, SettersStoreOnAClosedPortAndApplyWhenOpen) {
+TEST_F(cmcCommPty, SettersStoreOnAClosedPortAndApplyWhenOpen) {
   EXPECT_FALSE(comm.SetDtrControl(1));
   EXPECT_EQ(comm.Settings().dtrControl, 1);
   EXPECT_FALSE(comm.SetRtsControl(4));  // masked to its low two bits
@@ -195,7 +195,7 @@ TEST_F(CommTest, SettersStoreOnAClosedPortAndApplyWhenOpen) {
   EXPECT_EQ(cfgetospeed(&t), B38400);
 }
 
-TEST_F(CommTest, EveryByteValuePassesBothWaysUnchanged) {
+TEST_F(cmcCommPty, EveryByteValuePassesBothWaysUnchanged) {
   ASSERT_TRUE(comm.Open(pty.port(), "38400,N,8,1"));
   const auto bytes = everyByte();
   comm.Send(bytes.data(), static_cast<int>(bytes.size()));
@@ -207,7 +207,7 @@ TEST_F(CommTest, EveryByteValuePassesBothWaysUnchanged) {
   EXPECT_TRUE(pty.readMaster(1, 50).empty());  // nothing echoed back
 }
 
-TEST_F(CommTest, ReadTakesOnlyWhatHasArrived) {
+TEST_F(cmcCommPty, ReadTakesOnlyWhatHasArrived) {
   ASSERT_TRUE(comm.Open(pty.port(), kSettings));
   uint8_t buffer[100];
   EXPECT_EQ(comm.Read(buffer, sizeof buffer), 0u);
@@ -222,7 +222,7 @@ TEST_F(CommTest, ReadTakesOnlyWhatHasArrived) {
   EXPECT_EQ(comm.Read(buffer, sizeof buffer), 0u);
 }
 
-TEST_F(CommTest, ClosedPortTakesNothingAndCountsNothing) {
+TEST_F(cmcCommPty, ClosedPortTakesNothingAndCountsNothing) {
   const auto bytes = pattern(10);
   comm.Send(bytes.data(), 10);
   uint8_t buffer[16];
@@ -240,7 +240,7 @@ TEST_F(CommTest, ClosedPortTakesNothingAndCountsNothing) {
   EXPECT_TRUE(pty.readMaster(1, 50).empty());  // nothing queued while closed went out
 }
 
-TEST_F(CommTest, LongSendLeavesInChunksOfAtMost1024Bytes) {
+TEST_F(cmcCommPty, LongSendLeavesInChunksOfAtMost1024Bytes) {
   ASSERT_TRUE(comm.Open(pty.port(), "38400,N,8,1"));
   const auto bytes = pattern(3000);
   comm.Send(bytes.data(), 3000);
@@ -262,7 +262,7 @@ TEST_F(CommTest, LongSendLeavesInChunksOfAtMost1024Bytes) {
   EXPECT_FALSE(comm.HasWriteError());
 }
 
-TEST_F(CommTest, PeerHangingUpSetsTheWriteErrorAndCloseRecovers) {
+TEST_F(cmcCommPty, PeerHangingUpSetsTheWriteErrorAndCloseRecovers) {
   ASSERT_TRUE(comm.Open(pty.port(), kSettings));
   const auto bytes = pattern(3000);
   comm.Send(bytes.data(), 3000);
@@ -288,7 +288,7 @@ TEST_F(CommTest, PeerHangingUpSetsTheWriteErrorAndCloseRecovers) {
   EXPECT_EQ(fresh.readMaster(100, 2000), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100));
 }
 
-TEST_F(CommTest, StalledPeerGivesAWriteErrorAndARetrySendsTheRestOnce) {
+TEST_F(cmcCommPty, StalledPeerGivesAWriteErrorAndARetrySendsTheRestOnce) {
   // At 115200 baud a write may take 3000 ms in all (the per-byte share is 0).
   ASSERT_TRUE(comm.Open(pty.port(), "115200,N,8,1"));
   const auto bytes = pattern(128 * 1024);  // more than a pty holds

@@ -23,13 +23,13 @@ struct Work {
   }
 };
 
-class TaskTest : public testing::Test {
+class cmcTaskTest : public testing::Test {
  protected:
-  TaskTest() { testApp(); }
+  cmcTaskTest() { testApp(); }
   Work work;
 };
 
-TEST_F(TaskTest, PeriodSwitchesTheTimer) {
+TEST_F(cmcTaskTest, PeriodSwitchesTheTimer) {
   cmcTask task;
   EXPECT_TRUE(task.IsStopped());
   EXPECT_FALSE(task.SetPeriod(10));
@@ -41,7 +41,7 @@ TEST_F(TaskTest, PeriodSwitchesTheTimer) {
   EXPECT_FALSE(task.isActive());
 }
 
-TEST_F(TaskTest, RunsAgainAndAgainUntilStoppedAndOnlyWhenInstalled) {
+TEST_F(cmcTaskTest, RunsAgainAndAgainUntilStoppedAndOnlyWhenInstalled) {
   cmcTask task;
   task.SetTask(&Work::Run, &work);
   processFor(30);
@@ -56,7 +56,7 @@ TEST_F(TaskTest, RunsAgainAndAgainUntilStoppedAndOnlyWhenInstalled) {
   EXPECT_EQ(work.runs, runs);
 }
 
-TEST_F(TaskTest, CallbackStopsAndRestartsItself) {
+TEST_F(cmcTaskTest, CallbackStopsAndRestartsItself) {
   cmcTask task;
   work.body = [this](cmcTask* self) { self->SetPeriod(work.runs < 3 ? 2 : -1); };
   task.SetTask(&Work::Run, &work);
@@ -66,7 +66,7 @@ TEST_F(TaskTest, CallbackStopsAndRestartsItself) {
   EXPECT_EQ(work.runs, 3);
 }
 
-TEST_F(TaskTest, UnchangedPeriodLeavesTheCountdownRunning) {
+TEST_F(cmcTaskTest, UnchangedPeriodLeavesTheCountdownRunning) {
   cmcTask task;
   task.SetPeriod(1000);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -76,7 +76,7 @@ TEST_F(TaskTest, UnchangedPeriodLeavesTheCountdownRunning) {
   EXPECT_GT(task.remainingTime(), 900);
 }
 
-TEST_F(TaskTest, CallbackIsNotReenteredFromItsOwnTimerEvent) {
+TEST_F(cmcTaskTest, CallbackIsNotReenteredFromItsOwnTimerEvent) {
   cmcTask task;
   work.body = [this](cmcTask* self) {
     // As a timer event arriving while the callback runs.
@@ -87,7 +87,7 @@ TEST_F(TaskTest, CallbackIsNotReenteredFromItsOwnTimerEvent) {
   EXPECT_EQ(work.runs, 1);
 }
 
-TEST_F(TaskTest, DeletesItselfFromInsideItsOwnCallback) {
+TEST_F(cmcTaskTest, DeletesItselfFromInsideItsOwnCallback) {
   auto* task = new cmcTask;
   QPointer<cmcTask> alive(task);
   // The work stays installed: the destroy request alone keeps it from
@@ -99,7 +99,7 @@ TEST_F(TaskTest, DeletesItselfFromInsideItsOwnCallback) {
   EXPECT_EQ(work.runs, 1);
 }
 
-TEST_F(TaskTest, ClearedTaskDestroysItselfAtTheNextEvent) {
+TEST_F(cmcTaskTest, ClearedTaskDestroysItselfAtTheNextEvent) {
   auto* task = new cmcTask;
   QPointer<cmcTask> alive(task);
   task->SetTask(&Work::Run, &work);
