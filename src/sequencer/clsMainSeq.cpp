@@ -173,6 +173,10 @@ void clsMainSeq::Start() {
     state_ = kStarting;
     return;
   }
+  // Only a Start that answers the update question keeps the comparison.
+  // After a failure, states 3 and 4 forget it one step later; a Start that
+  // comes first must still begin with a fresh version block.
+  if (state_ == kStandby || state_ == kIdle) versionsRead_ = false;
   state_ = kStarting;
   regionFlag_ = 0;
   if (!versionsRead_) {

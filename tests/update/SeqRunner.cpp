@@ -1,0 +1,102 @@
+#include "update/SeqRunner.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+constexpr int kReturnMs = 20000;  // a restarting radio comes back within this
+
+bool IsWritingEvent(int e) {
+  return e >= clsMainSeq::kEvWritingTarget && e < clsMainSeq::kEvWritingTarget + kLastTarget;
+}
+
+}  // namespace
+
+void EnsureQtApp() {
+  static int argc = 1;
+  static char name[] = "update_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+SeqRunner::SeqRunner(QString portDir, int port)
+    : link_(portDir + "/COM" + QString::number(port)), port_(port) {
+  EnsureQtApp();
+  qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());
+}
+
+int SeqRunner::Tick() {
+  QCoreApplication::processEvents();
+  const int before = seq_.GetState();
+  const int event = seq_.Step();
+  if (event != 0) seq_.ClearEvent();
+  Record(event);
+  if (onTick) onTick(before, seq_.GetState());
+  QThread::msleep(1);
+  return event;
+}
+
+void SeqRunner::Record(int event) {
+  if (event != 0) eventLog_.push_back({event, seq_.GetState(), seq_.GetTarget()});
+  if (IsWritingEvent(event)) {
+    progressRuns_.emplace_back();
+    inRun_ = true;
+  }
+  if (inRun_) progressRuns_.back().push_back(seq_.GetProgress());
+  if (event != 0 && event < clsMainSeq::kEvWritingTarget) inRun_ = false;
+  if (event == clsMainSeq::kEvFinished) inRun_ = false;
+}
+
+int SeqRunner::NextEvent(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired()) {
+    if (const int event = Tick()) return event;
+  }
+  return 0;
+}
+
+bool SeqRunner::SettleIdle(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!seq_.IsIdle() || seq_.GetState() == clsMainSeq::kStandby) {
+    if (deadline.hasExpired()) return false;
+    Tick();
+  }
+  return true;
+}
+
+bool SeqRunner::WaitForRadio(int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!QFileInfo::exists(link_)) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+std::vector<int> SeqRunner::Run(bool confirm, int timeoutMs) {
+  std::vector<int> events;
+  seq_.SetPort(port_);
+  seq_.Start();
+  QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired()) {
+    const int event = Tick();
+    if (event == 0) {
+      if (seq_.IsIdle()) break;
+      continue;
+    }
+    events.push_back(event);
+    const bool question =
+        event == clsMainSeq::kEvConfirmUpdate || event == clsMainSeq::kEvConfirmDowngrade;
+    if (question && confirm) seq_.Start();
+    if (event == clsMainSeq::kEvReconnectNeeded) {
+      if (!WaitForRadio(kReturnMs)) break;
+      seq_.SetPort(port_);
+      seq_.Start();
+    }
+  }
+  return events;
+}

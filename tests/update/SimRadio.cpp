@@ -1,0 +1,74 @@
+#include "update/SimRadio.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace {
+
+// Short, so that tests do not wait for a restarting radio.
+constexpr const char* kRestartMs = "200";
+constexpr int kAppearMs = 10000;
+constexpr int kStopMs = 10000;
+
+}  // namespace
+
+SimRadio::SimRadio(QString portDir, int port) : portDir_(std::move(portDir)), port_(port) {
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.setStandardOutputFile(QProcess::nullDevice());
+}
+
+SimRadio::~SimRadio() {
+  if (process_.state() != QProcess::NotRunning) Stop();
+}
+
+bool SimRadio::Start(const QStringList& options) {
+  QStringList args{"--port",    QString::number(port_),
+                   "--port-dir", portDir_,
+                   "--dump",    DumpDir(),
+                   "--summary", work_.filePath("summary.json")};
+  if (!options.contains("--restart-ms")) args << "--restart-ms" << kRestartMs;
+  args << options;
+  summary_ = {};
+  QDir().mkpath(DumpDir());
+  process_.start(ZR5310_SIM_PATH, args);
+  if (!process_.waitForStarted()) return false;
+  QDeadlineTimer deadline(kAppearMs);
+  while (!IsPublished() && !deadline.hasExpired()) {
+    if (process_.state() == QProcess::NotRunning) return false;
+    QThread::msleep(2);
+  }
+  return IsPublished();
+}
+
+bool SimRadio::Stop() {
+  process_.terminate();
+  if (!process_.waitForFinished(kStopMs)) {
+    process_.kill();
+    process_.waitForFinished();
+    return false;
+  }
+  QFile file(work_.filePath("summary.json"));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  summary_ = QJsonDocument::fromJson(file.readAll()).object();
+  return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+// The link goes last when the radio appears and first when it vanishes, and
+// it dangles while the device is gone.
+bool SimRadio::IsPublished() const { return QFileInfo::exists(LinkPath()); }
+
+QString SimRadio::LinkPath() const { return portDir_ + "/COM" + QString::number(port_); }
+
+QString SimRadio::DumpDir() const { return work_.filePath("flash"); }
+
+qint64 SimRadio::Stat(const char* name) const {
+  return summary_.value(name).toInteger(-1);
+}
+
+qint64 SimRadio::TargetStat(const char* processor, const char* name) const {
+  return summary_.value("targets").toObject().value(processor).toObject().value(name).toInteger(-1);
+}
