@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,17 +36,15 @@ bool PseudoTerminal::open(std::string& error) {
     return false;
   }
   device_ = name;
-  keeper_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
   // Raw from the start: a cooked line would echo the radio's own answers.
   termios raw{};
-  if (keeper_ < 0 || ::tcgetattr(keeper_, &raw) != 0) {
-    error = "cannot open " + device_ + ": " + std::strerror(errno);
+  if (::tcgetattr(master_, &raw) != 0) {
+    error = "cannot set up " + device_ + ": " + std::strerror(errno);
     close();
     return false;
   }
   ::cfmakeraw(&raw);
-  ::tcsetattr(keeper_, TCSANOW, &raw);
-  // Watched after our own open, so that only the updater's are counted.
+  ::tcsetattr(master_, TCSANOW, &raw);
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0 || ::inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
     error = "cannot watch " + device_ + ": " + std::strerror(errno);
@@ -60,7 +57,6 @@ bool PseudoTerminal::open(std::string& error) {
 
 void PseudoTerminal::close() {
   closeFd(watch_);
-  closeFd(keeper_);
   closeFd(master_);
   opens_ = 0;
 }
@@ -84,12 +80,5 @@ bool PseudoTerminal::takeLineClosed() {
 long PseudoTerminal::read(uint8_t* buffer, size_t size) { return ::read(master_, buffer, size); }
 
 long PseudoTerminal::write(const uint8_t* bytes, size_t count) { return ::write(master_, bytes, count); }
-
-int PseudoTerminal::unread() const {
-  int count = 0;
-  return ::ioctl(keeper_, FIONREAD, &count) == 0 ? count : 0;
-}
-
-void PseudoTerminal::discardUnread() { ::tcflush(keeper_, TCIFLUSH); }
 
 }  // namespace sim

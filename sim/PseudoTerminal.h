@@ -6,10 +6,11 @@
 
 namespace sim {
 
-// The radio's end of a pseudo-terminal. It keeps one descriptor of the
-// updater's end open itself, so that bytes it sends survive until read and it
-// can see how many are still unread, and it watches that end for opens and
-// closes so that it notices every time the updater lets go of the port.
+// The radio's end of a pseudo-terminal. It watches the updater's end for opens
+// and closes, so that it notices every time the updater lets go of the port,
+// and it never opens that end itself: the kernel then treats the updater's
+// last close as the end of a session (exclusive use lifted, input dropped),
+// as with a real port.
 class PseudoTerminal {
  public:
   PseudoTerminal() = default;
@@ -34,14 +35,8 @@ class PseudoTerminal {
   // Nonblocking; -1 with errno as from read/write.
   long read(uint8_t* buffer, size_t size);
   long write(const uint8_t* bytes, size_t count);
-  // Bytes sent to the updater that it has not read yet.
-  int unread() const;
-  // Drops whatever the updater left unread, as a port freshly opened holds nothing.
-  void discardUnread();
-
  private:
   int master_ = -1;
-  int keeper_ = -1;  // our descriptor of the updater's end
   int watch_ = -1;   // inotify
   int opens_ = 0;
   std::string device_;

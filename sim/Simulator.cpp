@@ -12,10 +12,10 @@ volatile std::sig_atomic_t gStop = 0;
 
 void onStopSignal(int) { gStop = 1; }
 
-// How long a restarting processor waits for the updater to read its last echo.
+// How long a restarting processor stays once its last echo is out, for an
+// updater that reads it but does not close the port (the updater proper
+// closes it at once, and the radio then goes at once).
 constexpr auto kLeaveGrace = std::chrono::milliseconds(1000);
-// How often it looks while it waits.
-constexpr auto kLeaveCheck = std::chrono::milliseconds(2);
 constexpr size_t kReadChunk = 4096;
 
 timespec toTimespec(std::chrono::nanoseconds ns) {
@@ -98,7 +98,8 @@ void Simulator::vanish(const char* why) {
   pty_.close();
   output_.clear();
   monitor_.toMenu();
-  leaveBy_.reset();
+  leaving_ = false;
+  leaveAt_.reset();
   ++stats_.vanishes;
   if (options_.faults.noReturn) {
     returnAt_.reset();
@@ -124,9 +125,10 @@ void Simulator::loop(const sigset_t& waitMask) {
     nfds_t count = 0;
     if (pty_.isOpen()) {
       fds[count++] = {pty_.watchFd(), POLLIN, 0};
+      // While nobody holds the port the master reports a hang-up without end.
       const auto due = output_.nextDue();
       const short out = due && *due <= Clock::now() ? POLLOUT : 0;
-      fds[count++] = {pty_.masterFd(), static_cast<short>(POLLIN | out), 0};
+      if (pty_.updaterHasPort()) fds[count++] = {pty_.masterFd(), static_cast<short>(POLLIN | out), 0};
     }
     const auto timeout = pollTimeout(Clock::now());
     const timespec wait = toTimespec(timeout.value_or(std::chrono::nanoseconds{}));
@@ -143,7 +145,7 @@ std::optional<std::chrono::nanoseconds> Simulator::pollTimeout(Clock::time_point
   const auto due = output_.nextDue();
   if (due && *due > now) consider(due);
   consider(returnAt_);
-  if (leaveBy_) consider(now + kLeaveCheck);
+  consider(leaveAt_);
   if (!wake) return std::nullopt;
   return std::max(std::chrono::nanoseconds{}, std::chrono::nanoseconds(*wake - now));
 }
@@ -154,10 +156,9 @@ void Simulator::serviceLine() {
     if (!pty_.isOpen()) return;
     ++stats_.lineCloses;
     trace_.note("the updater closed the port");
-    if (leaveBy_) return vanish("restart");
+    if (leaving_) return vanish("restart");
     monitor_.lineClosed();
     output_.clear();
-    pty_.discardUnread();
   }
   takeInput();
   if (!pty_.isOpen()) return;
@@ -172,7 +173,7 @@ void Simulator::takeInput() {
     const long n = pty_.read(buffer, sizeof buffer);
     if (n <= 0) return;
     for (long i = 0; i < n; ++i) {
-      if (leaveBy_) {
+      if (leaving_) {
         ++stats_.ignoredBytes;
         continue;  // the processor is restarting
       }
@@ -194,8 +195,8 @@ void Simulator::handle(BootMonitor::Outcome outcome) {
       trace_.note("restarted; the port stays");
       return;
     case BootMonitor::Outcome::RestartVanish:
-      leaveBy_ = Clock::now() + kLeaveGrace;
-      trace_.note("restarting; the port goes once the updater has read the echo");
+      leaving_ = true;
+      trace_.note("restarting; the port goes once the updater closes it or its echo has been out a while");
       return;
     case BootMonitor::Outcome::Vanish:
       return vanish("fault");
@@ -210,8 +211,12 @@ void Simulator::sendDue() {
 }
 
 void Simulator::finishRestart() {
-  if (!leaveBy_) return;
-  if ((output_.empty() && pty_.unread() == 0) || Clock::now() >= *leaveBy_) vanish("restart");
+  if (!leaving_) return;
+  if (!leaveAt_) {
+    if (output_.empty()) leaveAt_ = Clock::now() + kLeaveGrace;
+    return;
+  }
+  if (Clock::now() >= *leaveAt_) vanish("restart");
 }
 
 bool Simulator::tearDown() {

@@ -55,8 +55,10 @@ class Simulator {
   PseudoTerminal secondPty_;
   std::unique_ptr<PortEntry> secondEntry_;
 
-  // A restarting processor leaves once the updater has read its last echo.
-  std::optional<Clock::time_point> leaveBy_;
+  // A restarting processor leaves a while after its last echo is out, or at
+  // once when the updater closes the port.
+  bool leaving_ = false;
+  std::optional<Clock::time_point> leaveAt_;
   std::optional<Clock::time_point> returnAt_;
 };
 
