@@ -23,7 +23,7 @@ std::string programFileName() {
 }  // namespace
 
 int programEntry(int argc, char** argv, clsEnviron& environment, clsGTex& text,
-                 std::span<const char* const> lines) {
+                 std::span<const char* const> lines, const WindowsCreated& windowsCreated) {
   // The first window opens in its normal state whatever the launcher asked
   // for: the program takes no arguments, so the toolkit gets none either.
   static char defaultName[] = "zr5310-firmup";
@@ -48,6 +48,7 @@ int programEntry(int argc, char** argv, clsEnviron& environment, clsGTex& text,
     TForm1 mainForm(caution, environment, text);
     QObject::connect(&caution, &TFormOpening::Closed, &application, &QApplication::quit,
                      Qt::QueuedConnection);
+    if (windowsCreated) windowsCreated(caution, mainForm);
     caution.show();
     QApplication::exec();
   } catch (const std::exception& error) {

@@ -1,0 +1,37 @@
+// zr5310-demo: the updater's own windows, walking the affirmative path by
+// themselves (agree, OK, Yes) against whatever radio the port directory
+// holds. Prints every screen and the progress; saves a picture of each screen
+// into the folder given as the first argument. Exit status 0 only when the
+// update completed. The updater itself takes no arguments and never walks.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ProgramEntry.h"
+#include "app/TForm1.h"
+#include "app/TFormOpening.h"
+#include "app/clsEnviron.h"
+#include "app/demo/DemoWalker.h"
+#include "text/OvlLines.h"
+#include "text/clsGTex.h"
+
+namespace {
+
+constexpr int kCompletedScreen = 11;
+constexpr int kPauseMs = 600;  // how long each screen stays before its button is pressed
+
+clsEnviron environment(clsEnviron::kMutexName);
+clsGTex catalogue;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QString shotDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  int last = -1;
+  programEntry(argc, argv, environment, catalogue, OvlLines,
+               [&](TFormOpening& caution, TForm1& mainForm) {
+                 new DemoWalker(caution, mainForm, shotDir, kPauseMs, last);  // owned by caution
+               });
+  std::printf("\nThe demo ended on screen %d%s\n", last,
+              last == kCompletedScreen ? ": the update completed." : ".");
+  return last == kCompletedScreen ? 0 : 1;
+}
