@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "discovery/FakeLibrary.h"
+#include "platform/TickCount.h"
+#include "ui/UpdateWindows.h"
+
+namespace {
+
+constexpr int kRadioWaitMs = 20000;
+
+// ---- Layout ----
+
+TEST(TForm1, SitsAndLaysOutAsDesignedOn1024x768) {
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.form->PlaceOnScreen(QSize(1024, 768));
+  EXPECT_EQ(w.form->pos(), QPoint(292, 227));
+  EXPECT_EQ(w.form->size(), QSize(440, 200));
+  EXPECT_EQ(w.form->windowTitle(), "ZR-5310 Firm Update (Release E5)");
+  EXPECT_FALSE(w.form->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(w.form->windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_EQ(w.form->findChild<QWidget*>("Panel_Main")->geometry(), QRect(4, 32, 432, 164));
+  EXPECT_EQ(w.form->findChild<QProgressBar*>("ProgressBar1")->geometry(), QRect(10, 112, 412, 16));
+  EXPECT_EQ(w.Message()->geometry(), QRect(10, 10, 412, 138));
+
+  w.Agree();
+  EXPECT_EQ(w.Start()->geometry(), QRect(252, 138, 82, 24));
+  EXPECT_EQ(w.Exit()->geometry(), QRect(338, 138, 82, 24));
+  EXPECT_EQ(w.Start()->font().pixelSize(), 12);
+}
+
+TEST(TForm1, CaptionShowsThePercentWhileWriting) {
+  struct Case {
+    int position;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {128, " 50% - T"}, {255, "100% - T"}, {0, "  0% - T"}, {2, "  0% - T"}, {3, "  1% - T"}, {26, " 10% - T"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TForm1::WritingCaption(c.position, "T"), c.caption) << c.position;
+}
+
+// ---- The radio search, with a search library the test controls ----
+
+// A clock the test moves by hand, so that the 3000 ms between searches
+// pass at once.
+struct ManualClock {
+  ManualClock() { platform::setTickSource([this] { return now; }); }
+  ~ManualClock() { platform::setTickSource({}); }
+  void Advance(uint32_t ms) {
+    now += ms;
+    QTest::qWait(30);  // let ticks run
+  }
+  uint32_t now = 1000;
+};
+
+TEST(TForm1, NoRadioGivesScreen13AfterFourAttempts3000msApart) {
+  ManualClock clock;
+  FakeLibrary fake(FAKE_DEVFINDER);
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.Agree();
+  w.Start()->click();
+  EXPECT_EQ(w.form->CurScreen(), 2);
+  clock.Advance(49);
+  EXPECT_EQ(fake.state->openCalls, 0);  // the first search waits 50 ms
+  clock.Advance(1);
+  EXPECT_EQ(fake.state->openCalls, 1);
+  for (int attempt = 2; attempt <= 4; ++attempt) {
+    clock.Advance(2999);
+    EXPECT_EQ(fake.state->openCalls, attempt - 1);
+    EXPECT_EQ(w.form->CurScreen(), 2);
+    clock.Advance(1);
+    EXPECT_EQ(fake.state->openCalls, attempt);
+  }
+  EXPECT_EQ(w.form->CurScreen(), 13);
+  EXPECT_EQ(w.beeps, 1);
+  clock.Advance(10000);
+  EXPECT_EQ(fake.state->openCalls, 4);  // nothing more is searched
+
+  w.Start()->click();  // Retry
+  EXPECT_EQ(w.form->CurScreen(), 1);
+}
+
+TEST(TForm1, TwoRadiosGiveScreen14AtOnceWithOneBeep) {
+  FakeLibrary fake(FAKE_DEVFINDER);
+  fake.addDevice("ZR-5310 Boot A", 3);
+  fake.addDevice("ZR-5310 Boot A", 4);
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.Agree();
+  w.Start()->click();
+  ASSERT_TRUE(w.WaitForScreen(14, 2000));
+  QTest::qWait(100);
+  EXPECT_EQ(fake.state->openCalls, 1);
+  EXPECT_EQ(w.beeps, 1);
+  EXPECT_EQ(w.Start()->text(), "Retry");
+  EXPECT_EQ(w.Exit()->text(), "Cancel");
+
+  w.Start()->click();
+  EXPECT_EQ(w.form->CurScreen(), 1);
+  EXPECT_EQ(w.Exit()->text(), "Cancel");
+}
+
+// A port the environment cannot hold must not send the sequencer to the
+// port it held before, where another device may sit.
+TEST(TForm1, PortOutsideTheRangeGivesScreen15AndSendsNothing) {
+  SimulatedRadio radio;  // on COM3, the port the environment already holds
+  ASSERT_TRUE(radio.started);
+  FakeLibrary fake(FAKE_DEVFINDER);
+  fake.addDevice("ZR-5310 Boot A", 300);
+  UpdateWindows w(FAKE_DEVFINDER);
+  ASSERT_EQ(w.environment.SetComPort(3), 3);
+  w.Agree();
+  w.Start()->click();
+  ASSERT_TRUE(w.WaitForScreen(15, 2000));
+  EXPECT_EQ(w.beeps, 1);
+  QTest::qWait(500);
+  EXPECT_EQ(w.form->CurScreen(), 15);
+  EXPECT_EQ(w.environment.GetComPort(), 3);
+  EXPECT_TRUE(w.Start()->isEnabled());  // the sequencer stayed idle
+  EXPECT_EQ(radio.Stop()["bytes_in"].toInt(), 0);
+}
+
+// ---- Closing ----
+
+// Each way of reaching a screen on which the user may leave.
+struct Reach {
+  const char* name;
+  int screen;
+  std::function<void(UpdateWindows&, FakeLibrary&)> go;
+};
+
+TEST(TForm1, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
+  const Reach reaches[] = {
+      {"never shown", 0, [](UpdateWindows&, FakeLibrary&) {}},
+      {"instructions", 1, [](UpdateWindows& w, FakeLibrary&) { w.Agree(); }},
+      {"two radios", 14,
+       [](UpdateWindows& w, FakeLibrary& fake) {
+         fake.addDevice("ZR-5310 Boot A", 3);
+         fake.addDevice("ZR-5310 Boot A", 4);
+         w.Agree();
+         w.Start()->click();
+         w.WaitForScreen(14, 2000);
+       }},
+  };
+  for (const Reach& reach : reaches) {
+    SCOPED_TRACE(reach.name);
+    FakeLibrary fake(FAKE_DEVFINDER);
+    UpdateWindows w(FAKE_DEVFINDER);
+    reach.go(w, fake);
+    ASSERT_EQ(w.form->CurScreen(), reach.screen);
+    EXPECT_TRUE(w.form->close());
+    EXPECT_TRUE(w.Ended());
+    EXPECT_FALSE(w.caution.isVisible());
+  }
+}
+
+// ---- With the simulated radio ----
+
+TEST(TForm1, CancelOnScreen1EndsWithoutAByteToTheRadio) {
+  SimulatedRadio radio;
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  ASSERT_EQ(w.form->CurScreen(), 1);
+  EXPECT_EQ(w.form->focusWidget(), w.Exit());  // a key press on the focus cancels
+  w.Exit()->click();
+  EXPECT_TRUE(w.Ended());
+  QTest::qWait(300);
+  const QJsonObject summary = radio.Stop();
+  ASSERT_FALSE(summary.isEmpty());
+  EXPECT_EQ(summary["bytes_in"].toInt(), 0);
+}
+
+// The radio's versions decide the question; "No" releases the radio.
+struct Question {
+  const char* name;
+  std::vector<std::string> radio;  // options of the simulated radio
+  int screen;
+  const char* firstLine;
+};
+
+// Radio options that put the firmware this program carries into the named
+// processors' flash, so that only the others differ.
+std::vector<std::string> carrying(const std::string& firmwareDir, std::initializer_list<const char*> processors) {
+  struct Processor {
+    const char* name;
+    const char* segment;
+  };
+  static const Processor kSegments[] = {{"main", "main-cpu"},  {"controller", "controller-cpu"},
+                                        {"sub", "sub-cpu"},    {"dvdsp", "dv-dsp"},
+                                        {"ifdsp", "if-dsp"}};
+  std::vector<std::string> options;
+  for (const Processor& p : kSegments)
+    for (const char* wanted : processors)
+      if (std::string(wanted) == p.name)
+        options.insert(options.end(), {"--load", std::string(p.name) + "=" + firmwareDir + "/" +
+                                                      p.segment + "-firmware.bin"});
+  return options;
+}
+
+std::string DumpFirmware() {
+  const std::string dir = ::testing::TempDir() + "ui-firmware";
+  const std::string command = std::string(ZR_FWDUMP) + " " + dir + " >/dev/null";
+  return std::system(command.c_str()) == 0 ? dir : std::string();
+}
+
+TEST(TForm1, NoOnTheQuestionsReleasesTheRadio) {
+  const std::string firmware = DumpFirmware();
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> downgrade =
+      carrying(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
+  downgrade.insert(downgrade.end(), {"--newer", "main"});
+  const Question questions[] = {
+      {"blank radio", {}, 4, "Updating the firmware. It will take approx. 9 minutes."},
+      {"only the SUB CPU differs", carrying(firmware, {"main", "controller", "dvdsp", "ifdsp"}), 4,
+       "Updating the firmware. It will take approx. 1 minute."},
+      {"newer MAIN CPU", downgrade, 3, "The currently installed ZR-5310's firmware is a newer version."},
+  };
+  for (const Question& q : questions) {
+    SCOPED_TRACE(q.name);
+    SimulatedRadio radio(q.radio);
+    ASSERT_TRUE(radio.started);
+    UpdateWindows w(DEVFINDER_LIBRARY);
+    w.Agree();
+    w.Start()->click();
+    ASSERT_TRUE(w.WaitForScreen(q.screen, kRadioWaitMs));
+    EXPECT_EQ(w.Message()->document()->begin().text().toStdString(), q.firstLine);
+    EXPECT_EQ(w.Start()->text(), "Yes");
+    EXPECT_EQ(w.Exit()->text(), "No");
+    EXPECT_EQ(w.beeps, 0);
+    w.Exit()->click();
+    EXPECT_TRUE(w.Ended());
+    const QJsonObject summary = radio.Stop();
+    EXPECT_EQ(summary["releases"].toInt(), 1);
+  }
+}
+
+TEST(TForm1, YesOnTheDowngradeQuestionAsksToStart) {
+  const std::string firmware = DumpFirmware();
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> options = carrying(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
+  options.insert(options.end(), {"--newer", "ifdsp"});
+  SimulatedRadio radio(options);
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  w.Start()->click();
+  ASSERT_TRUE(w.WaitForScreen(3, kRadioWaitMs));
+  w.Start()->click();
+  EXPECT_EQ(w.form->CurScreen(), 4);
+  EXPECT_EQ(w.Message()->document()->begin().text().toStdString(),
+            "Updating the firmware. It will take approx. 2 minutes.");
+  EXPECT_EQ(w.form->focusWidget(), w.Exit());
+}
+
+}  // namespace

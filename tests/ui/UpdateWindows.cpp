@@ -1,0 +1,65 @@
+#include "ui/UpdateWindows.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <cstdlib>
+
+#include "platform/Dialogs.h"
+#include "text/OvlLines.h"
+#include "ui/UiTestApp.h"
+
+ScopedPortDir::ScopedPortDir(const std::string& dir) {
+  const char* old = std::getenv("ZR5310_PORT_DIR");
+  hadOld_ = old != nullptr;
+  if (hadOld_) old_ = old;
+  setenv("ZR5310_PORT_DIR", dir.c_str(), 1);
+}
+
+ScopedPortDir::~ScopedPortDir() {
+  if (hadOld_)
+    setenv("ZR5310_PORT_DIR", old_.c_str(), 1);
+  else
+    unsetenv("ZR5310_PORT_DIR");
+}
+
+UpdateWindows::UpdateWindows(const std::string& searchLibrary) : app(uiTestApp()) {
+  text.SetLines(OvlLines);
+  platform::setBeepHandler([this] { ++beeps; });
+  form = std::make_unique<TForm1>(caution, environment, text, searchLibrary);
+  caution.show();
+}
+
+UpdateWindows::~UpdateWindows() {
+  form.reset();
+  platform::setBeepHandler({});
+}
+
+void UpdateWindows::Agree() {
+  caution.findChild<QPushButton*>("btOK")->click();
+  WaitForScreen(1, 1000);
+  QTest::qWait(50);  // the first ticks bring the sequencer to idle, as while a user reads
+}
+
+bool UpdateWindows::WaitForScreen(int screen, int timeoutMs) {
+  return QTest::qWaitFor([&] { return form->CurScreen() == screen; }, timeoutMs);
+}
+
+QPushButton* UpdateWindows::Start() const { return form->findChild<QPushButton*>("Button_Start"); }
+QPushButton* UpdateWindows::Exit() const { return form->findChild<QPushButton*>("Button_Exit"); }
+QTextEdit* UpdateWindows::Message() const { return form->findChild<QTextEdit*>("reMessage"); }
+
+SimulatedRadio::SimulatedRadio(const std::vector<std::string>& options) {
+  started = process.start(options);
+}
+
+QJsonObject SimulatedRadio::Stop() {
+  std::vector<std::string> lines;
+  process.stop(&lines);
+  for (const std::string& line : lines)
+    if (!line.empty() && line.front() == '{')
+      return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+  return {};
+}

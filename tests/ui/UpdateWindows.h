@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "app/TFormOpening.h"
+#include "app/clsEnviron.h"
+#include "sim/SimProcess.h"
+#include "text/clsGTex.h"
+
+class QApplication;
+class QPushButton;
+class QTextEdit;
+
+// Points the serial layer and the device search at a folder for one test.
+class ScopedPortDir {
+ public:
+  explicit ScopedPortDir(const std::string& dir);
+  ~ScopedPortDir();
+  ScopedPortDir(const ScopedPortDir&) = delete;
+  ScopedPortDir& operator=(const ScopedPortDir&) = delete;
+
+ private:
+  std::string old_;
+  bool hadOld_;
+};
+
+// Both windows as the program creates them, with the search library the test
+// chooses, the beeps counted and the program's end observed.
+struct UpdateWindows {
+  explicit UpdateWindows(const std::string& searchLibrary);
+  ~UpdateWindows();
+
+  // "Yes" in the caution window: the main window shows screen 1.
+  void Agree();
+  bool WaitForScreen(int screen, int timeoutMs);
+  QPushButton* Start() const;
+  QPushButton* Exit() const;
+  QTextEdit* Message() const;
+  bool Ended() const { return closed.count() > 0; }
+
+  QApplication& app;
+  clsEnviron environment{"zr5310 window test"};
+  clsGTex text;
+  TFormOpening caution;
+  std::unique_ptr<TForm1> form;
+  QSignalSpy closed{&caution, &TFormOpening::Closed};
+  int beeps = 0;
+};
+
+// The simulated radio on COM3 of its own port directory, which the windows
+// search through the real device search library.
+struct SimulatedRadio {
+  explicit SimulatedRadio(const std::vector<std::string>& options = {});
+  // Ends the radio and reads its summary (counts of what it received).
+  QJsonObject Stop();
+
+  simtest::SimProcess process;
+  bool started = false;
+  ScopedPortDir portDir{process.file("ports")};
+};
