@@ -130,7 +130,10 @@ void BootMonitor::accessCode(uint8_t byte, std::vector<uint8_t>& out) {
   sinceVerdict_ = 0;
   const std::string code = Trace::printable(collected_);
   collected_.clear();
-  if (!match || faults_.refuses(Request::Access)) return refuse(("access code \"" + code + "\"").c_str(), out);
+  if (!match || faults_.refuses(Request::Access)) {
+    refuse(("access code \"" + code + "\"").c_str(), out);
+    return;
+  }
   if (faults_.takeSilence(Request::Access)) {
     trace_.note("%s: access code left unanswered", processor_->title);
     return;

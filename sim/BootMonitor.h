@@ -27,9 +27,6 @@ class BootMonitor {
     RestartVanish,  // the processor restarted and takes the port with it
     Vanish,         // a fault: the port disappears now
   };
-  enum class Stage {
-    Menu, AccessCode, LinkZero, LinkByte, ModelCode, VersionString, LoaderLength, LoaderData, Frames
-  };
 
   static constexpr size_t kMaxLoader = 4096;  // the loaders are about 1 KB
 
@@ -44,9 +41,11 @@ class BootMonitor {
   // Back to the boot menu after a restart or a return.
   void toMenu();
 
-  Stage stage() const { return stage_; }
-
  private:
+  enum class Stage {
+    Menu, AccessCode, LinkZero, LinkByte, ModelCode, VersionString, LoaderLength, LoaderData, Frames
+  };
+
   void menu(uint8_t byte, std::vector<uint8_t>& out);
   void accessCode(uint8_t byte, std::vector<uint8_t>& out);
   void linkZero(uint8_t byte, std::vector<uint8_t>& out);

@@ -47,7 +47,9 @@ class FrameDecoder {
 
   State state() const { return state_; }
   // True when bytes of an unfinished frame have been taken.
-  bool midFrame() const { return state_ == State::Command || state_ == State::Body || state_ == State::Escape; }
+  bool midFrame() const {
+    return state_ == State::Command || state_ == State::Body || state_ == State::Escape;
+  }
   // The frame of the last push that gave Result::Frame.
   const Frame& frame() const { return frame_; }
   // The failure of the last push that gave Result::Failed.

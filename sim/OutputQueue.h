@@ -28,7 +28,6 @@ class OutputQueue {
   void clear();
 
   bool empty() const { return bytes_.empty(); }
-  size_t size() const { return bytes_.size(); }
   // When the first waiting byte is due; none when empty.
   std::optional<Clock::time_point> nextDue() const;
 

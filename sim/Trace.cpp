@@ -26,17 +26,6 @@ void Trace::note(const char* format, ...) {
   std::fflush(file_);
 }
 
-std::string Trace::hex(const std::vector<uint8_t>& bytes, size_t limit) {
-  std::string out;
-  char cell[4];
-  for (size_t i = 0; i < bytes.size() && i < limit; ++i) {
-    std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", bytes[i]);
-    out += cell;
-  }
-  if (bytes.size() > limit) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
-  return out;
-}
-
 std::string Trace::printable(const std::vector<uint8_t>& bytes) {
   std::string out;
   for (uint8_t b : bytes) out += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';

@@ -18,12 +18,9 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
 
   bool open(const std::string& path);
-  bool enabled() const { return file_ != nullptr; }
 
   void note(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // "05 AA 00 ..." for up to `limit` bytes, then "... (n bytes)".
-  static std::string hex(const std::vector<uint8_t>& bytes, size_t limit = 16);
   // The bytes as text, with anything unprintable as '?'.
   static std::string printable(const std::vector<uint8_t>& bytes);
 

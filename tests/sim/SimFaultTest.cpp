@@ -110,6 +110,39 @@ TEST(SimFaults, EachFaultHitsItsStepOfATargetRun) {
   }
 }
 
+// Without any fault the radio still refuses what does not fit the processor
+// selected, and takes the right thing afterwards where it may come again.
+TEST(SimHandshake, RefusesWhatDoesNotFitTheProcessor) {
+  struct Case {
+    const char* what;
+    const TargetInfo& target;
+    size_t stepsBefore;  // hand-shake steps done first
+    Bytes request;
+    Bytes answer;
+    Bytes retry;  // sent next, answered 0x55; empty for none
+  };
+  const Case cases[] = {
+      {"another processor's code", kSub, 1, bytesOf("RXQV7140M"), {kNo}, bytesOf(kSub.accessCode)},
+      {"a stray byte before the code", kSub, 1, bytesOf("xRXQV7140"), {kNo}, bytesOf(kSub.accessCode)},
+      {"model 99 without a model text", kController, 4, {99}, {kNo}, {}},
+      {"an unknown model code", kMain, 4, {31}, {kNo}, {}},
+      {"a version for a DSP", kDvDsp, 5, bytesOf("1.00-000"), {kNo}, {}},
+      {"a control byte in a version", kSub, 5, bytesOf("1.0\x01-E00"), {kNo}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioSession radio;
+    ASSERT_TRUE(radio.start());
+    const std::vector<Step> steps = handshake(c.target);
+    for (size_t i = 0; i < c.stepsBefore && i < steps.size(); ++i)
+      ASSERT_TRUE(radio.updater.ask(steps[i].request(radio.updater), steps[i].answer)) << steps[i].name;
+    EXPECT_TRUE(radio.updater.ask(c.request, c.answer, kQuietMs));
+    if (!c.retry.empty()) {
+      EXPECT_TRUE(radio.updater.ask(c.retry, {0x55}));
+    }
+  }
+}
+
 // The echo faults and the version request faults, seen on the first bytes.
 TEST(SimFaults, EchoAndVersionFaultsShowOnTheFirstRequests) {
   struct Case {

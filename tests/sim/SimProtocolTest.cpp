@@ -91,7 +91,8 @@ TEST_F(SimRadioTest, RunWithLoaderWritesTheFlashAndReportsTheNewVersion) {
   // A blank block matches the blank flash; a written one does not.
   ASSERT_TRUE(updater.sendFrame(kCompare, UpdaterSide::dataBody(0x0, Bytes(256, 0xFF)), {kOk}));
   ASSERT_TRUE(updater.sendFrame(kCompare, UpdaterSide::dataBody(0x100, bootBlock), {kNo}));
-  const std::pair<uint32_t, Bytes> writes[] = {{0x100, bootBlock}, {0x4100, versionBlock}, {0x17F00, appBlock}};
+  const std::pair<uint32_t, Bytes> writes[] = {
+      {0x100, bootBlock}, {0x4100, versionBlock}, {0x17F00, appBlock}};
   for (const auto& [address, block] : writes) {
     ASSERT_TRUE(updater.sendFrame(kWrite, UpdaterSide::dataBody(address, block), {kOk})) << address;
     expected.put(address, block);
@@ -142,7 +143,8 @@ TEST_F(SimRadioTest, LoaderErasesTheApplicationPassAndTheBootAreaBeforeItsFirstW
   expected.put(0x0, Bytes(256, 0x00));
   EXPECT_TRUE(readFile(sim.file("sub.bin")) == expected.bytes());
   const std::string summary = readText(sim.file("summary.json"));
-  EXPECT_NE(summary.find("\"sub\":{\"runs\":1,\"loader_bytes\":1,\"compare\":1,\"write\":3,"), std::string::npos)
+  EXPECT_NE(summary.find("\"sub\":{\"runs\":1,\"loader_bytes\":1,\"compare\":1,\"write\":3,"),
+            std::string::npos)
       << summary;
   EXPECT_EQ(readText(sim.file("manifest.txt")),
             "main 0xF00000 0xFFFFFF\ncontroller 0x000000 0x0BFFFF\nsub 0x000000 0x017FFF\n"
@@ -223,7 +225,8 @@ TEST_F(SimRadioTest, ClosingThePortReturnsToTheBootMenu) {
   ASSERT_TRUE(updater.handshake(kSub));
   ASSERT_TRUE(updater.loader({0x01}));
   // Half a frame, then the updater lets go.
-  const Bytes frame = updater.scrambled(UpdaterSide::frame(kWrite, UpdaterSide::dataBody(0x4000, Bytes(256, 1))));
+  const Bytes frame =
+      updater.scrambled(UpdaterSide::frame(kWrite, UpdaterSide::dataBody(0x4000, Bytes(256, 1))));
   ASSERT_TRUE(line.send(Bytes(frame.begin(), frame.begin() + 100)));
   EXPECT_EQ(line.receive(100).size(), 100u);
   line.close();

@@ -118,7 +118,9 @@ Bytes UpdaterSide::dataBody(uint32_t address, const Bytes& block) {
   return body;
 }
 
-Bytes UpdaterSide::sumBody(uint16_t sum) { return {static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)}; }
+Bytes UpdaterSide::sumBody(uint16_t sum) {
+  return {static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
+}
 
 ::testing::AssertionResult UpdaterSide::sendFrame(uint8_t command, const Bytes& body, const Bytes& answer) {
   return ask(scrambled(frame(command, body)), answer);
