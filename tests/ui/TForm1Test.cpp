@@ -187,40 +187,15 @@ struct Question {
   const char* firstLine;
 };
 
-// Radio options that put the firmware this program carries into the named
-// processors' flash, so that only the others differ.
-std::vector<std::string> carrying(const std::string& firmwareDir, std::initializer_list<const char*> processors) {
-  struct Processor {
-    const char* name;
-    const char* segment;
-  };
-  static const Processor kSegments[] = {{"main", "main-cpu"},  {"controller", "controller-cpu"},
-                                        {"sub", "sub-cpu"},    {"dvdsp", "dv-dsp"},
-                                        {"ifdsp", "if-dsp"}};
-  std::vector<std::string> options;
-  for (const Processor& p : kSegments)
-    for (const char* wanted : processors)
-      if (std::string(wanted) == p.name)
-        options.insert(options.end(), {"--load", std::string(p.name) + "=" + firmwareDir + "/" +
-                                                      p.segment + "-firmware.bin"});
-  return options;
-}
-
-std::string DumpFirmware() {
-  const std::string dir = ::testing::TempDir() + "ui-firmware";
-  const std::string command = std::string(ZR_FWDUMP) + " " + dir + " >/dev/null";
-  return std::system(command.c_str()) == 0 ? dir : std::string();
-}
-
 TEST(TForm1, NoOnTheQuestionsReleasesTheRadio) {
-  const std::string firmware = DumpFirmware();
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
   ASSERT_FALSE(firmware.empty());
   std::vector<std::string> downgrade =
-      carrying(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
+      CarryingFirmware(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
   downgrade.insert(downgrade.end(), {"--newer", "main"});
   const Question questions[] = {
       {"blank radio", {}, 4, "Updating the firmware. It will take approx. 9 minutes."},
-      {"only the SUB CPU differs", carrying(firmware, {"main", "controller", "dvdsp", "ifdsp"}), 4,
+      {"only the SUB CPU differs", CarryingFirmware(firmware, {"main", "controller", "dvdsp", "ifdsp"}), 4,
        "Updating the firmware. It will take approx. 1 minute."},
       {"newer MAIN CPU", downgrade, 3, "The currently installed ZR-5310's firmware is a newer version."},
   };
@@ -244,9 +219,9 @@ TEST(TForm1, NoOnTheQuestionsReleasesTheRadio) {
 }
 
 TEST(TForm1, YesOnTheDowngradeQuestionAsksToStart) {
-  const std::string firmware = DumpFirmware();
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
   ASSERT_FALSE(firmware.empty());
-  std::vector<std::string> options = carrying(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
+  std::vector<std::string> options = CarryingFirmware(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
   options.insert(options.end(), {"--newer", "ifdsp"});
   SimulatedRadio radio(options);
   ASSERT_TRUE(radio.started);

@@ -1,15 +1,32 @@
 #include "ui/UpdateWindows.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <cstdlib>
 
 #include "platform/Dialogs.h"
+#include "sequencer/SegmentTable.h"
+#include "sequencer/TargetTable.h"
 #include "text/OvlLines.h"
 #include "ui/UiTestApp.h"
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  look.start(1);
+  loop.exec();
+  return done();
+}
 
 ScopedPortDir::ScopedPortDir(const std::string& dir) {
   const char* old = std::getenv("ZR5310_PORT_DIR");
@@ -44,7 +61,7 @@ void UpdateWindows::Agree() {
 }
 
 bool UpdateWindows::WaitForScreen(int screen, int timeoutMs) {
-  return QTest::qWaitFor([&] { return form->CurScreen() == screen; }, timeoutMs);
+  return RunUntil([&] { return form->CurScreen() == screen; }, timeoutMs);
 }
 
 QPushButton* UpdateWindows::Start() const { return form->findChild<QPushButton*>("Button_Start"); }
@@ -62,4 +79,20 @@ QJsonObject SimulatedRadio::Stop() {
     if (!line.empty() && line.front() == '{')
       return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
   return {};
+}
+
+std::string DumpFirmware(const std::string& dir) {
+  const std::string command = std::string(ZR_FWDUMP) + " " + dir + " >/dev/null";
+  return std::system(command.c_str()) == 0 ? dir : std::string();
+}
+
+std::vector<std::string> CarryingFirmware(const std::string& dir,
+                                          std::initializer_list<const char*> processors) {
+  std::vector<std::string> options;
+  for (int i = 0; i < kLastTarget; ++i)
+    for (const char* wanted : processors)
+      if (std::string(wanted) == kSimProcessors[i])
+        options.insert(options.end(), {"--load", std::string(wanted) + "=" + dir + "/" +
+                                                     kSegments[kTargets[i].firmwareSegment].name + ".bin"});
+  return options;
 }

@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,11 @@
 class QApplication;
 class QPushButton;
 class QTextEdit;
+
+// Runs the event loop until `done` holds or the time is up; true when it
+// holds. Unlike a wait that sleeps between looks, it keeps serving the
+// worker's ticks at their full rate.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs);
 
 // Points the serial layer and the device search at a folder for one test.
 class ScopedPortDir {
@@ -51,6 +58,18 @@ struct UpdateWindows {
   QSignalSpy closed{&caution, &TFormOpening::Closed};
   int beeps = 0;
 };
+
+// The simulated radio's names of the processors, target 1..5 in order.
+inline constexpr const char* kSimProcessors[] = {"main", "controller", "sub", "dvdsp", "ifdsp"};
+
+// Writes the firmware this program carries into `dir` with zr5310-fwdump;
+// the folder, or an empty text when that failed.
+std::string DumpFirmware(const std::string& dir);
+
+// Radio options that put the firmware of `dir` (as DumpFirmware wrote it)
+// into the named processors' flash, so that only the others differ.
+std::vector<std::string> CarryingFirmware(const std::string& dir,
+                                          std::initializer_list<const char*> processors);
 
 // The simulated radio on COM3 of its own port directory, which the windows
 // search through the real device search library.
