@@ -57,7 +57,7 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
 
 const FailureCase kFailures[] = {
     {"NoRadio", false, false, {}, {}, 3, 3, 0},
-    {"NoEcho", true, false, {"--no-echo"}, {}, 12, 3, 0},
+    {"NoEchoNoAnswer", true, false, {"--no-echo", "--silent", "version"}, {}, 12, 3, 0},
     {"WrongEcho", true, false, {"--wrong-echo", "1"}, {}, 12, 3, 0},
     {"VersionBlockTooLong", true, false, {"--version-extra", "4"}, {}, 5, 4, 0},
     {"MalformedAtConfirmation", true, false, {}, {"--malformed", "main"}, 14, 4, 1},
