@@ -372,6 +372,16 @@ int clsMainSeq::ReadByte() {
   return port_->Read(&b, 1) == 1 ? b : -1;
 }
 
+// The next byte of the radio's answer, when one has come: any byte but the
+// wanted one fails the run with the given event.
+clsMainSeq::Reply clsMainSeq::TakeReply(uint8_t wanted, int32_t refusedEvent) {
+  const int b = ReadByte();
+  if (b < 0) return Reply::kNone;
+  if (b == wanted) return Reply::kWanted;
+  Fail(refusedEvent);
+  return Reply::kRefused;
+}
+
 // Reads what has arrived until the wanted byte; other bytes are dropped.
 bool clsMainSeq::ReadUntil(uint8_t wanted) {
   for (int b = ReadByte(); b >= 0; b = ReadByte()) {
@@ -464,17 +474,14 @@ void clsMainSeq::UpdateProgress() {
 // when the radio refused it (the run has then failed).
 bool clsMainSeq::TakeAck() {
   if (!awaitingReply_) return true;
-  const int b = ReadByte();
-  if (b < 0) return true;
-  if (b != kBlockAck) {
-    Fail(kEvWriteFailed);
-    return false;
+  const Reply reply = TakeReply(kBlockAck, kEvWriteFailed);
+  if (reply == Reply::kWanted) {
+    awaitingReply_ = false;
+    ++doneUnits_;
+    UpdateProgress();
+    replyTimer_.Start(params_.blockTimeoutMs);
   }
-  awaitingReply_ = false;
-  ++doneUnits_;
-  UpdateProgress();
-  replyTimer_.Start(params_.blockTimeoutMs);
-  return true;
+  return reply != Reply::kRefused;
 }
 
 void clsMainSeq::SendBlock(int32_t address, uint8_t command) {
@@ -708,13 +715,7 @@ void clsMainSeq::StLinkTestByte() {
 }
 
 void clsMainSeq::StLinkTestByteWait() {
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b == (linkByte_ ^ 0xFF)) {
-    state_ = kModelChk;
-  } else {
-    Fail(kEvLinkTestFailed);
-  }
+  if (TakeReply(linkByte_ ^ 0xFF, kEvLinkTestFailed) == Reply::kWanted) state_ = kModelChk;
 }
 
 // The model code, mixed with the link byte, seeds the scrambler of every
@@ -731,12 +732,7 @@ void clsMainSeq::StModelChk() {
 }
 
 void clsMainSeq::StModelChkWaitAA() {
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b != kAccepted) {
-    Fail(kEvCannotUpdate);
-    return;
-  }
+  if (TakeReply(kAccepted, kEvCannotUpdate) != Reply::kWanted) return;
   awaitingReply_ = false;
   state_ = kVerChk;
 }
@@ -752,12 +748,7 @@ void clsMainSeq::StVerChk() {
 }
 
 void clsMainSeq::StVerChkWaitAA() {
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b != kAccepted) {
-    Fail(kEvCannotUpdate);
-    return;
-  }
+  if (TakeReply(kAccepted, kEvCannotUpdate) != Reply::kWanted) return;
   awaitingReply_ = false;
   doneUnits_ = 0;
   compareFrames_ = 0;
@@ -781,24 +772,15 @@ void clsMainSeq::StFirmSendLength() {
   state_ = kFirmReplyLenU;
 }
 
+// The radio repeats the loader length, high byte first.
 void clsMainSeq::StFirmReplyLenU() {
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b == ((loader_->Length() >> 8) & 0xFF)) {
-    state_ = kFirmReplyLenL;
-  } else {
-    Fail(kEvLoaderFailed);
-  }
+  const uint8_t high = static_cast<uint8_t>(loader_->Length() >> 8);
+  if (TakeReply(high, kEvLoaderFailed) == Reply::kWanted) state_ = kFirmReplyLenL;
 }
 
 void clsMainSeq::StFirmReplyLenL() {
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b == (loader_->Length() & 0xFF)) {
-    state_ = kFirmSendData;
-  } else {
-    Fail(kEvLoaderFailed);
-  }
+  const uint8_t low = static_cast<uint8_t>(loader_->Length());
+  if (TakeReply(low, kEvLoaderFailed) == Reply::kWanted) state_ = kFirmSendData;
 }
 
 // Runs only when every earlier loader byte has come back, so the burst is
@@ -825,13 +807,7 @@ void clsMainSeq::StFirmSendData() {
 }
 
 void clsMainSeq::StFirmWaitAA() {
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b == kAccepted) {
-    state_ = kRomWSetup;
-  } else {
-    Fail(kEvLoaderFailed);
-  }
+  if (TakeReply(kAccepted, kEvLoaderFailed) == Reply::kWanted) state_ = kRomWSetup;
 }
 
 // ---- States: flash writing ----
@@ -927,12 +903,7 @@ void clsMainSeq::StRomWSum() {
     awaitingReply_ = true;
     return;
   }
-  const int b = ReadByte();
-  if (b < 0) return;
-  if (b != kBlockAck) {
-    Fail(kEvWriteFailed);
-    return;
-  }
+  if (TakeReply(kBlockAck, kEvWriteFailed) != Reply::kWanted) return;
   awaitingReply_ = false;
   state_ = kEndFrame;
 }

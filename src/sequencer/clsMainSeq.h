@@ -139,7 +139,9 @@ class clsMainSeq {
   void SendEchoed(const uint8_t* bytes, int32_t n);
   void SendByte(uint8_t b);
   void SendFrame();
+  enum class Reply { kNone, kWanted, kRefused };
   int ReadByte();
+  Reply TakeReply(uint8_t wanted, int32_t refusedEvent);
   bool ReadUntil(uint8_t wanted);
   void PollRequest(const uint8_t* bytes, int32_t n);
 
