@@ -1,15 +1,36 @@
 #include "ui/UiTestApp.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QByteArray>
+#include <memory>
 
-QApplication& uiTestApp() {
-  static int argc = 1;
-  static char name[] = "ui-test";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: at exit Qt's own globals may already be gone, and a
-  // window test has nothing to clean up after its last case.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
+namespace {
+
+// Owns the application object from the first window test to the end of the
+// run, so that it goes before the process's own globals do.
+class UiTestEnvironment : public testing::Environment {
+ public:
+  QApplication& app() {
+    if (!app_) {
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    return *app_;
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[8] = "ui-test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+UiTestEnvironment* const environment =
+    static_cast<UiTestEnvironment*>(testing::AddGlobalTestEnvironment(new UiTestEnvironment));
+
+}  // namespace
+
+QApplication& uiTestApp() { return environment->app(); }
