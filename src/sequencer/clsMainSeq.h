@@ -16,9 +16,10 @@ class cmcComm;
 
 // The firmware update of the radio as a state machine. The main window calls
 // Step about once a millisecond on its own thread; each step does at most one
-// state's work and returns at once (the only pauses are the 100 ms input
-// flushes around opening the port and before writing). The sequencer shows
-// nothing itself: it reports through events, progress and the target.
+// state's work and returns at once. The only pauses are the 100 ms input
+// flushes when the port is opened and when a version read, a target run or
+// its flash writing begins. The sequencer shows nothing itself: it reports
+// through events, progress and the target.
 class clsMainSeq {
  public:
   // Events returned by Step; they stay pending until ClearEvent.
