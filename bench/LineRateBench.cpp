@@ -92,6 +92,7 @@ bool Measure(int target, const char* name) {
               line, static_cast<long long>(lineBytes), measured / line);
   std::printf("%-8s fixed pauses %.3f s  ratio without them %.4f  cpu/wall %.4f\n", name, pauses,
               (measured - pauses) / line, (times.cpuEnd - times.cpuStart) / measured);
+  std::fflush(stdout);
   return true;
 }
 
