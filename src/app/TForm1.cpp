@@ -51,7 +51,10 @@ TForm1::TForm1(TFormOpening& caution, clsEnviron& environment, clsGTex& text,
 
   seq = std::make_unique<clsMainSeq>();
   // Ticks run on this thread, so none runs before the constructor returns.
-  worker = std::make_unique<thrProg>(this, [this] { Timer1Timer(); });
+  worker = std::make_unique<thrProg>(this, [this] {
+    Timer1Timer();
+    return !seq->IsIdle() || searchTries > 0;
+  });
   search = std::make_unique<cmcUsbComSrch>(searchLibrary);
   searchTries = 0;
   caution.SetMainForm(this);

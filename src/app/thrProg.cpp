@@ -4,7 +4,14 @@
 #include <QEvent>
 #include <QMetaObject>
 
-thrProg::thrProg(QObject* context, std::function<void()> tick)
+namespace {
+
+constexpr unsigned long kBusyPauseMs = 1;
+constexpr unsigned long kQuietPauseMs = 10;
+
+}  // namespace
+
+thrProg::thrProg(QObject* context, std::function<bool()> tick)
     : context_(context), tick_(std::move(tick)) {
   start(QThread::LowestPriority);
 }
@@ -13,8 +20,9 @@ thrProg::~thrProg() { Stop(); }
 
 void thrProg::run() {
   while (!isInterruptionRequested()) {
-    QMetaObject::invokeMethod(context_, tick_, Qt::BlockingQueuedConnection);
-    QThread::msleep(1);
+    bool busy = false;
+    QMetaObject::invokeMethod(context_, tick_, Qt::BlockingQueuedConnection, &busy);
+    QThread::msleep(busy ? kBusyPauseMs : kQuietPauseMs);
   }
 }
 

@@ -7,11 +7,16 @@
 // thread run one tick and waits until the tick has run, then sleeps 1 ms.
 // It shares nothing with the main thread but its stop request; every tick
 // runs on the thread that owns `context`.
+//
+// The tick answers whether anything is under way. While nothing is (the
+// sequencer idle, no search pending) the worker sleeps 10 ms instead: a tick
+// then changes nothing, and a thousand hand-overs a second would keep a few
+// percent of a core busy for nothing while the user reads a screen.
 class thrProg : public QThread {
   Q_OBJECT
  public:
   // Starts at once at the lowest priority above idle.
-  thrProg(QObject* context, std::function<void()> tick);
+  thrProg(QObject* context, std::function<bool()> tick);
   ~thrProg() override;
 
   // Asks the worker to stop and waits until it has ended. Called on the
@@ -23,5 +28,5 @@ class thrProg : public QThread {
 
  private:
   QObject* context_;
-  std::function<void()> tick_;
+  std::function<bool()> tick_;
 };

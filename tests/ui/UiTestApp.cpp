@@ -20,6 +20,9 @@ class UiTestEnvironment : public testing::Environment {
     return *app_;
   }
   void TearDown() override { app_.reset(); }
+  // Outside a test run nothing tore it down, and at exit Qt's own globals
+  // may already be gone: it is left to the end of the process.
+  ~UiTestEnvironment() override { (void)app_.release(); }
 
  private:
   int argc_ = 1;

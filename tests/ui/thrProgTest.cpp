@@ -18,15 +18,16 @@ struct TickProbe {
   QObject context;
   int ticks = 0;
   int offThread = 0;
-  void tick() {
+  bool tick() {
     if (QThread::currentThread() != app.thread()) ++offThread;
     ++ticks;
+    return true;  // busy: the worker keeps its 1 ms pace
   }
 };
 
 TEST(thrProg, TicksRunOnTheMainThreadAtTheLowestPriority) {
   TickProbe probe;
-  thrProg worker(&probe.context, [&probe] { probe.tick(); });
+  thrProg worker(&probe.context, [&probe] { return probe.tick(); });
   EXPECT_EQ(worker.priority(), QThread::LowestPriority);
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ticks >= 50; }, 5000));
   worker.Stop();
@@ -35,7 +36,7 @@ TEST(thrProg, TicksRunOnTheMainThreadAtTheLowestPriority) {
 
 TEST(thrProg, WorkerWaitsForEachTick) {
   TickProbe probe;
-  thrProg worker(&probe.context, [&probe] { probe.tick(); });
+  thrProg worker(&probe.context, [&probe] { return probe.tick(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ticks >= 1; }, 5000));
   // While the main thread serves no events no tick can run, so the worker
   // must be blocked in its call rather than queueing more.
@@ -48,7 +49,7 @@ TEST(thrProg, WorkerWaitsForEachTick) {
 
 TEST(thrProg, StopEndsTheWorkerEvenWhileItWaitsForTheMainThread) {
   TickProbe probe;
-  auto worker = std::make_unique<thrProg>(&probe.context, [&probe] { probe.tick(); });
+  auto worker = std::make_unique<thrProg>(&probe.context, [&probe] { return probe.tick(); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return probe.ticks >= 1; }, 5000));
   QThread::msleep(20);  // the worker is now blocked on a tick not yet served
   worker->Stop();
