@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,12 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kIdleSeconds = 10;
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+// The process's CPU time, all threads together.
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
