@@ -1,6 +1,7 @@
 #include "sim/FlashBank.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace sim {
@@ -17,6 +18,8 @@ const FlashStore& FlashBank::of(int number) const {
 }
 
 bool FlashBank::dump(const std::string& dir, std::string& error) const {
+  std::error_code made;
+  std::filesystem::create_directories(dir, made);  // an existing folder is fine too
   std::ofstream manifest(dir + "/manifest.txt", std::ios::trunc);
   if (!manifest) {
     error = "cannot write " + dir + "/manifest.txt";

@@ -123,14 +123,18 @@ void Simulator::loop(const sigset_t& waitMask) {
     }
     pollfd fds[2] = {};
     nfds_t count = 0;
+    // One reading of the clock for both decisions: with two, a byte falling due
+    // between them would get neither POLLOUT nor a time-out, and the radio
+    // would fall silent until the updater sent something.
+    const Clock::time_point now = Clock::now();
     if (pty_.isOpen()) {
       fds[count++] = {pty_.watchFd(), POLLIN, 0};
       // While nobody holds the port the master reports a hang-up without end.
       const auto due = output_.nextDue();
-      const short out = due && *due <= Clock::now() ? POLLOUT : 0;
+      const short out = due && *due <= now ? POLLOUT : 0;
       if (pty_.updaterHasPort()) fds[count++] = {pty_.masterFd(), static_cast<short>(POLLIN | out), 0};
     }
-    const auto timeout = pollTimeout(Clock::now());
+    const auto timeout = pollTimeout(now);
     const timespec wait = toTimespec(timeout.value_or(std::chrono::nanoseconds{}));
     ::ppoll(fds, count, timeout ? &wait : nullptr, &waitMask);
     if (pty_.isOpen()) serviceLine();

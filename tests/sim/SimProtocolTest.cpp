@@ -79,7 +79,8 @@ TEST(SimVersionReport, FollowsTheFlashAndTheChangesAskedFor) {
 // application blocks, check-sum, end; the port stays and the flash holds
 // exactly what was written.
 TEST_F(SimRadioTest, RunWithLoaderWritesTheFlashAndReportsTheNewVersion) {
-  ASSERT_TRUE(start({"--dump", sim.file("")}));
+  // The dump folder does not exist yet: the radio makes it.
+  ASSERT_TRUE(start({"--dump", sim.file("dump")}));
   FlashImage expected(0x0, 0x17FFF);
   const Bytes bootBlock = FlashImage::pattern(256, 1);
   const Bytes appBlock = FlashImage::pattern(256, 2);
@@ -115,7 +116,7 @@ TEST_F(SimRadioTest, RunWithLoaderWritesTheFlashAndReportsTheNewVersion) {
             std::string::npos)
       << lines.back();
   EXPECT_NE(lines.back().find("\"restarts\":1,\"vanishes\":0"), std::string::npos) << lines.back();
-  EXPECT_TRUE(readFile(sim.file("sub.bin")) == expected.bytes());
+  EXPECT_TRUE(readFile(sim.file("dump/sub.bin")) == expected.bytes());
 }
 
 // A loader target starts from an erased application pass: what was in the
