@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "sequencer/EmbeddedFirmware.h"
@@ -31,9 +32,12 @@ uint16_t Sum16(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zr5310-fwdump DIR\n");
-    return 2;
+  // An option is never taken for a folder name: "--help" once made a folder.
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: zr5310-fwdump DIR\n"
+                         "Writes the firmware this program carries, descrambled, one <name>.bin\n"
+                         "per segment, and manifest.txt with name, start, end, length, sum16.\n");
+    return argc == 2 && std::string_view(argv[1]) == "--help" ? 0 : 2;
   }
   const fs::path dir = argv[1];
   std::error_code ec;
