@@ -235,8 +235,8 @@ const std::vector<OptionSpec>& specs() {
 }
 
 const OptionSpec* find(const std::string& name) {
-  for (const OptionSpec& spec : specs())
-    if (name == spec.name) return &spec;
+  for (const OptionSpec& option : specs())
+    if (name == option.name) return &option;
   return nullptr;
 }
 
@@ -253,22 +253,22 @@ SimOptions::Parse SimOptions::parse(int argc, const char* const* argv, SimOption
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionSpec* spec = find(name);
-    if (!spec) {
+    const OptionSpec* option = find(name);
+    if (!option) {
       error = "unknown option --" + name;
       return Parse::Error;
     }
     std::string value;
     if (equals != std::string::npos) {
       value = arg.substr(equals + 1);
-    } else if (spec->takesValue) {
+    } else if (option->takesValue) {
       if (i + 1 >= argc) {
         error = "--" + name + " needs a value";
         return Parse::Error;
       }
       value = argv[++i];
     }
-    if ((equals != std::string::npos && !spec->takesValue) || !spec->handle(options, value, error)) {
+    if ((equals != std::string::npos && !option->takesValue) || !option->handle(options, value, error)) {
       error = "--" + name + ": " + (error.empty() ? "takes no value" : error);
       return Parse::Error;
     }
