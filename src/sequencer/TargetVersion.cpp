@@ -137,8 +137,10 @@ int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t
   const int32_t segment = info->firmwareSegment;
   const auto firmware =
       LoadSegmentImage(segment, kSegments[segment].Length(), info->addressBase);
-  // A damaged record cannot be written anyway: report nothing to do rather
-  // than steer the radio into an update that must fail.
-  if (!firmware) return 0;
+  // Unreadable firmware proves nothing about the radio: counting it as equal
+  // would let a skipped processor end in "no update needed" or "completed".
+  // As older it leads to the target loading, which fails before anything is
+  // sent to the radio and says so.
+  if (!firmware) return -1;
   return CompareWithImage(block.data() + info->blockOffset, *info, *firmware);
 }

@@ -21,7 +21,8 @@ int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
 // for a placeholder or a malformed block), positive when higher, 0 when
 // equal (or target 3 on a variant that may not be updated). Targets 1 and 3
 // set regionFlag from their region letter; a malformed field sets malformed.
-// An unknown target gives 0 and touches neither flag.
+// An unknown target gives 0 and touches neither flag; a carried firmware
+// record that cannot be read gives -1.
 int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
                       uint8_t& regionFlag, bool& malformed);
 
