@@ -60,6 +60,50 @@ QStringList LoadsFromDump(const QString& dumpDir) {
   return options;
 }
 
+// The part of each processor's application area that is written apart from
+// its boot area, and the application areas of the DSPs.
+struct WritePass {
+  int target;
+  int64_t first;
+  int64_t last;
+};
+constexpr WritePass kWritePasses[] = {
+    {1, 0xF00000, 0xFFBFFF}, {2, 0x4000, 0xBF7FF}, {3, 0x4000, 0x17FFF},
+    {4, 0x10000, 0x3FFFF},   {5, 0x0, 0x1FFFF},
+};
+
+// The frames a blank radio must have seen: the processors with a boot area
+// compare it up to its first block that holds anything, rewrite its
+// non-blank blocks and write only the non-blank blocks of their pass; the
+// DSPs take every block of their area and one check-sum.
+void ExpectFramesOfABlankRadio(const FirmwareSet& firmware, const SimRadio& radio) {
+  for (const WritePass& pass : kWritePasses) {
+    const TargetInfo& info = *FindTarget(pass.target);
+    const char* name = FirmwareSet::SimName(pass.target);
+    const int64_t blocks = (pass.last + 1 - pass.first) / info.blockSize;
+    int64_t compares = 0;
+    int64_t writes = blocks;
+    if (info.HasBootArea()) {
+      const int bootBlocks = (info.bootLast + 1 - info.bootFirst) / info.blockSize;
+      while (compares < bootBlocks &&
+             NonBlankBlocks(firmware, pass.target, info.bootFirst + compares * info.blockSize,
+                            info.bootFirst + compares * info.blockSize) == 0) {
+        ++compares;
+      }
+      ASSERT_LT(compares, bootBlocks) << name << ": the test wants a boot area that is not blank";
+      ++compares;
+      const int passWrites = NonBlankBlocks(firmware, pass.target, pass.first, pass.last);
+      ASSERT_LT(passWrites, blocks) << name << ": the test wants blank blocks in the image";
+      writes = NonBlankBlocks(firmware, pass.target, info.bootFirst, info.bootLast) + passWrites;
+    }
+    EXPECT_EQ(radio.TargetStat(name, "compare"), compares) << name;
+    EXPECT_EQ(radio.TargetStat(name, "differ"), info.HasBootArea() ? 1 : 0) << name;
+    EXPECT_EQ(radio.TargetStat(name, "write"), writes) << name;
+    EXPECT_EQ(radio.TargetStat(name, "checksum"), 1) << name;
+    EXPECT_EQ(radio.TargetStat(name, "end"), 1) << name;
+  }
+}
+
 class UpdateTest : public UpdateFixture {};
 
 TEST_F(UpdateTest, BlankRadioIsWrittenWholeAndThenNeedsNothing) {
@@ -81,6 +125,7 @@ TEST_F(UpdateTest, BlankRadioIsWrittenWholeAndThenNeedsNothing) {
     EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(t), "runs"), 1) << t;
     EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(t), "checksum_ok"), 1) << t;
   }
+  ExpectFramesOfABlankRadio(firmware(), radio_);
   ExpectFlashIsFirmware(firmware(), radio_.DumpDir());
 }
 
@@ -140,5 +185,42 @@ TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
   EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), kSub), "");
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
+
+// The DSPs send their check-sum as the second last frame: the radio refuses
+// frame K, and what it has counted up to K shows where the check-sum went.
+struct ChecksumOrderCase {
+  const char* name;
+  int target;
+  int refusedFrame;
+  int writes;
+  int checksums;
+};
+
+void PrintTo(const ChecksumOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class DspChecksumTest : public UpdateFixture,
+                        public ::testing::WithParamInterface<ChecksumOrderCase> {};
+
+TEST_P(DspChecksumTest, GoesOutJustBeforeTheLastBlock) {
+  const ChecksumOrderCase& c = GetParam();
+  const QString name = FirmwareSet::SimName(c.target);
+  ASSERT_TRUE(radio_.Start(firmware().LoadOptions() << "--older" << name << "--nak-frame"
+                                                    << QString("%1:%2").arg(name).arg(c.refusedFrame)));
+  EXPECT_THAT(runner_.Run(true), ElementsAre(22, clsMainSeq::kEvWritingTarget + c.target - 1,
+                                             clsMainSeq::kEvWriteFailed));
+  ASSERT_TRUE(radio_.Stop());
+  EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "write"), c.writes);
+  EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "checksum"), c.checksums);
+}
+
+const ChecksumOrderCase kChecksumOrder[] = {
+    {"IfDspLastButOneBlock", 5, 511, 511, 0},
+    {"IfDspChecksum", 5, 512, 511, 1},
+    {"DvDspLastButOneBlock", 4, 767, 767, 0},
+    {"DvDspChecksum", 4, 768, 767, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Update, DspChecksumTest, ::testing::ValuesIn(kChecksumOrder),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
