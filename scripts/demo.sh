@@ -10,7 +10,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-BUILD_DIR=$build bash "$root/scripts/build.sh" -DZR5310_BUILD_TESTS=OFF -DZR5310_BUILD_BENCH=OFF
+bash "$root/scripts/deps.sh"
+# Only the demo's own programs are built, and the folder's settings are left
+# as they are: switching tests off here would leave a later test run in the
+# same folder with nothing to run.
+cmake -S "$root" -B "$build" -G Ninja
+cmake --build "$build" --target zr5310-firmup zr5310-demo zr5310-sim DevFinder
 bin=$build/bin
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zr5310-demo.XXXXXX")

@@ -5,9 +5,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "discovery/FakeLibrary.h"
 #include "platform/TickCount.h"
@@ -234,6 +236,43 @@ TEST(TForm1, YesOnTheDowngradeQuestionAsksToStart) {
   EXPECT_EQ(w.Message()->document()->begin().text().toStdString(),
             "Updating the firmware. It will take approx. 2 minutes.");
   EXPECT_EQ(w.form->focusWidget(), w.Exit());
+}
+
+// After MAIN CPU the radio restarts and is searched for again while its
+// writing screen stays up; when it never returns the search gives up with
+// screen 13, and only then may the window close.
+TEST(TForm1, RadioThatDoesNotReturnAfterARestartGivesScreen13) {
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> options = CarryingFirmware(firmware, {"controller", "sub", "dvdsp", "ifdsp"});
+  options.push_back("--no-return");
+  SimulatedRadio radio(options);
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  w.Start()->click();
+  ASSERT_TRUE(w.WaitForScreen(4, kRadioWaitMs));
+  w.Start()->click();  // Yes
+  ASSERT_TRUE(w.WaitForScreen(6, kRadioWaitMs));
+  EXPECT_FALSE(w.form->close());
+  EXPECT_FALSE(w.caution.close());
+
+  std::vector<int> screens = {6};
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (screens.back() != w.form->CurScreen()) screens.push_back(w.form->CurScreen());
+  });
+  poll.start(1);
+  // Writing, the restart, then four searches 3000 ms apart.
+  ASSERT_TRUE(RunUntil([&] { return w.form->CurScreen() == 13; }, 60000));
+  poll.stop();
+  EXPECT_EQ(screens, (std::vector<int>{6, 13}));
+  EXPECT_EQ(w.beeps, 1);
+  EXPECT_EQ(w.Start()->text(), "Retry");
+  EXPECT_EQ(w.form->focusWidget(), w.Exit());
+  EXPECT_TRUE(w.form->close());
+  EXPECT_TRUE(w.Ended());
+  EXPECT_EQ(radio.Stop()["vanishes"].toInt(), 1);
 }
 
 }  // namespace
