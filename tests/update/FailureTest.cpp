@@ -65,11 +65,14 @@ const FailureCase kFailures[] = {
     {"NoAnswerToLinkTest", true, false, {"--silent", "zero"}, {}, 6, 3, 1},
     {"NoAnswerToModel", true, false, {"--silent", "model"}, {}, 13, 3, 1},
     {"ModelRefused", true, false, {"--refuse", "model"}, {}, 16, 3, 1},
+    {"AccessCodeRefused", true, false, {"--refuse", "access"}, {}, 4, 3, 1},
     {"NoAnswerToVersionString", true, false, {"--silent", "verstring"}, {}, 15, 3, 1},
+    {"VersionStringRefused", true, false, {"--refuse", "verstring"}, {}, 16, 3, 1},
     {"NoAnswerToLoaderLength", true, false, {"--silent", "length"}, {}, 7, 3, 1},
     {"WrittenTargetStillOlder", true, true, {"--older", "ifdsp"}, {}, 7, 4, 5},
     {"FrameRefused", true, false, {"--nak-frame", "main:3"}, {}, 9, 3, 1},
     {"ChecksumRefused", true, true, {"--older", "sub", "--wrong-checksum"}, {}, 9, 3, 3},
+    {"NoFinalAnswerFromIfDsp", true, true, {"--older", "ifdsp", "--silent", "checksum"}, {}, 9, 3, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailureTest, ::testing::ValuesIn(kFailures),
