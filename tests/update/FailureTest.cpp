@@ -72,7 +72,8 @@ const FailureCase kFailures[] = {
     {"WrittenTargetStillOlder", true, true, {"--older", "ifdsp"}, {}, 7, 4, 5},
     {"FrameRefused", true, false, {"--nak-frame", "main:3"}, {}, 9, 3, 1},
     {"ChecksumRefused", true, true, {"--older", "sub", "--wrong-checksum"}, {}, 9, 3, 3},
-    {"NoFinalAnswerFromIfDsp", true, true, {"--older", "ifdsp", "--silent", "checksum"}, {}, 9, 3, 5},
+    {"NoFinalAnswerFromIfDsp", true, true, {"--older", "ifdsp", "--silent", "checksum"}, {},
+     9, 3, 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailureTest, ::testing::ValuesIn(kFailures),

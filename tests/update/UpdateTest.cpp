@@ -204,8 +204,9 @@ class DspChecksumTest : public UpdateFixture,
 TEST_P(DspChecksumTest, GoesOutJustBeforeTheLastBlock) {
   const ChecksumOrderCase& c = GetParam();
   const QString name = FirmwareSet::SimName(c.target);
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions() << "--older" << name << "--nak-frame"
-                                                    << QString("%1:%2").arg(name).arg(c.refusedFrame)));
+  const QString refused = QString("%1:%2").arg(name).arg(c.refusedFrame);
+  ASSERT_TRUE(radio_.Start(firmware().LoadOptions()
+                           << "--older" << name << "--nak-frame" << refused));
   EXPECT_THAT(runner_.Run(true), ElementsAre(22, clsMainSeq::kEvWritingTarget + c.target - 1,
                                              clsMainSeq::kEvWriteFailed));
   ASSERT_TRUE(radio_.Stop());
