@@ -51,7 +51,11 @@ TEST(TFormOpening, ShowsTheCautionWithFocusOnNo) {
 TEST(TFormOpening, NoEscapeOrEnterOnTheFocusedButtonEndTheProgram) {
   const std::function<void(CautionWindow&)> refusals[] = {
       [](CautionWindow& w) { QTest::mouseClick(w.no, Qt::LeftButton); },
-      [](CautionWindow& w) { QTest::keyClick(&w.form, Qt::Key_Escape); },
+      [](CautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Escape); },
+      [](CautionWindow& w) {
+        w.yes->setFocus();
+        QTest::keyClick(w.yes, Qt::Key_Escape);
+      },
       [](CautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Return); },
       [](CautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Space); },
   };
