@@ -81,7 +81,11 @@ QJsonObject SimulatedRadio::Stop() {
   return {};
 }
 
-std::string DumpFirmware(const std::string& dir) {
+std::string DumpFirmware(const std::string& prefix) {
+  // A folder of this run's own: test processes run side by side, and a radio
+  // loading a file that another process is rewriting reports other versions.
+  std::string dir = prefix + "-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) return {};
   const std::string command = std::string(ZR_FWDUMP) + " " + dir + " >/dev/null";
   return std::system(command.c_str()) == 0 ? dir : std::string();
 }

@@ -62,9 +62,9 @@ struct UpdateWindows {
 // The simulated radio's names of the processors, target 1..5 in order.
 inline constexpr const char* kSimProcessors[] = {"main", "controller", "sub", "dvdsp", "ifdsp"};
 
-// Writes the firmware this program carries into `dir` with zr5310-fwdump;
-// the folder, or an empty text when that failed.
-std::string DumpFirmware(const std::string& dir);
+// Writes the firmware this program carries with zr5310-fwdump into a new
+// folder named `prefix`-XXXXXX; the folder, or an empty text when that failed.
+std::string DumpFirmware(const std::string& prefix);
 
 // Radio options that put the firmware of `dir` (as DumpFirmware wrote it)
 // into the named processors' flash, so that only the others differ.
