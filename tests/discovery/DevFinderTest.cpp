@@ -1,4 +1,5 @@
 #include "discovery/FoundRecords.h"
+#include "discovery/TempPortDirectory.h"
 #include "discovery/cmcUsbComSrch.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A port directory in a fresh temporary folder, named by ZR5310_PORT_DIR.
 class PortDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zr5310-ports-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("ZR5310_PORT_DIR", dir.c_str(), 1);
-  }
+  void SetUp() override { ASSERT_TRUE(ports.Ok()); }
   void TearDown() override {
-    unsetenv("ZR5310_PORT_DIR");
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
-    fs::remove_all(dir);
   }
 
   void write(const std::string& file, const std::string& text) {
@@ -48,7 +41,8 @@ class PortDirectoryTest : public ::testing::Test {
     write(entry + ".name", name);
   }
 
-  fs::path dir;
+  TempPortDirectory ports;
+  const fs::path& dir = ports.Path();
   int master = -1;
   int slave = -1;
 };

@@ -1,5 +1,6 @@
 // The program's search through the real library finds the simulated radio
 // that publishes itself in a port directory.
+#include "discovery/TempPortDirectory.h"
 #include "discovery/cmcUsbComSrch.h"
 
 #include <gtest/gtest.h>
@@ -71,18 +72,10 @@ class SimulatedRadio {
 
 class SimulatedRadioSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zr5310-sim-ports-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("ZR5310_PORT_DIR", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("ZR5310_PORT_DIR");
-    std::filesystem::remove_all(dir);
-  }
+  void SetUp() override { ASSERT_TRUE(ports.Ok()); }
 
-  std::string dir;
+  TempPortDirectory ports;
+  const std::string dir = ports.Path().string();
 };
 
 TEST_F(SimulatedRadioSearchTest, FindsThePortOfTheOneRadioAndNoneOnceItHasGone) {
