@@ -1,34 +1,26 @@
 // Times one target run of SUB CPU and of IF DSP against the simulated radio
 // pacing its answers at the real line rate (38400 baud, 10 bits a byte), and
 // compares the time with the line time of the bytes that crossed the line.
-#include <sys/resource.h>
-
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 
+#include "BenchClock.h"
 #include "update/FirmwareSet.h"
 #include "update/SeqRunner.h"
 #include "update/SimRadio.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuSeconds;
+using bench::Seconds;
 
 constexpr int kPort = 7;
 constexpr double kByteSeconds = 10.0 / 38400.0;
 // The radio's answer to a version request: the echo and the 36-byte block.
 constexpr int kVersionExchangeBytes = 1 + 36;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // What one target run took, from the setup of the link for the target to
 // the end frame.

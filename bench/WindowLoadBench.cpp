@@ -8,24 +8,21 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "BenchClock.h"
 #include "app/MessageScreen.h"
 #include "ui/UpdateWindows.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::CpuSeconds;
+using bench::Seconds;
 
 constexpr int kIdleSeconds = 10;
-
-// The process's CPU time, all threads together.
-double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 long PeakKilobytes() {
   rusage usage{};
