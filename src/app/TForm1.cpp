@@ -49,7 +49,10 @@ TForm1::TForm1(TFormOpening& caution, clsEnviron& environment, clsGTex& text,
   setWindowTitle(QString::fromLatin1(title.c_str()));
   LayOut();
 
-  seq = std::make_unique<clsMainSeq>();
+  // The window has no screen for a record that cannot be kept; the update
+  // goes on safely either way, and the owner learns why on the terminal.
+  seq = std::make_unique<clsMainSeq>(
+      [](const std::string& notice) { std::fprintf(stderr, "%s\n", notice.c_str()); });
   // Ticks run on this thread, so none runs before the constructor returns.
   worker = std::make_unique<thrProg>(this, [this] {
     Timer1Timer();

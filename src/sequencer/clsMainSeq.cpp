@@ -113,12 +113,14 @@ const clsMainSeq::Action clsMainSeq::kActions[kCompleted + 1] = {
     &clsMainSeq::StCompleted,
 };
 
-clsMainSeq::clsMainSeq()
+clsMainSeq::clsMainSeq(UnfinishedProcessors::NoticeHandler notice,
+                       std::filesystem::path recordFile)
     : port_(std::make_unique<cmcComm>()),
       packet_(std::make_unique<clsPacket>()),
       echo_(std::make_unique<cmcBuff>()),
       random_(static_cast<std::mt19937::result_type>(
-          std::chrono::system_clock::now().time_since_epoch().count())) {
+          std::chrono::system_clock::now().time_since_epoch().count())),
+      unfinished_(std::move(recordFile), std::move(notice)) {
   params_.connectTimeoutMs = 8000;
   params_.blockTimeoutMs = 5000;
 }
@@ -399,12 +401,13 @@ void clsMainSeq::PollRequest(const uint8_t* bytes, int32_t n) {
 
 // ---- Targets and progress ----
 
-// The first target whose version differs (kNoTargetLeft when none), stopping
-// at a malformed block or a variant that may not be updated.
+// The first target whose version differs or whose writing was cut short
+// (kNoTargetLeft when none), stopping at a malformed block or a variant that
+// may not be updated.
 int32_t clsMainSeq::FirstDifferingTarget(bool& malformed) {
   for (int32_t t = kFirstTarget; t <= kLastTarget; ++t) {
     const int32_t result = CompareTarget(versionBlock_, t, regionFlag_, malformed);
-    if (malformed || regionFlag_ != 0 || result != 0) return t;
+    if (malformed || regionFlag_ != 0 || result != 0 || unfinished_.contains(t)) return t;
   }
   return kNoTargetLeft;
 }
@@ -594,16 +597,19 @@ void clsMainSeq::StWaitVersions() {
 }
 
 // One older or blank target asks for an update even when others are newer;
-// only when every differing target is newer is it a downgrade.
+// only when every differing target is newer is it a downgrade. A target cut
+// short counts as older whatever it reports: its version may have been
+// written before the rest of it.
 void clsMainSeq::StCompareVersions() {
   enum { kSame, kNewer, kOlder } decision = kSame;
   bool malformed = false;
   uint8_t mainRegion = 0;
   for (int32_t t = kFirstTarget; t <= kLastTarget; ++t) {
-    const int32_t result = CompareTarget(versionBlock_, t, regionFlag_, malformed);
+    int32_t result = CompareTarget(versionBlock_, t, regionFlag_, malformed);
     if (malformed) break;
     if (t == kMainCpu) mainRegion = regionFlag_;
     if (t == kSubCpu && regionFlag_ != mainRegion) break;
+    if (unfinished_.contains(t)) result = -1;
     if (result == 0) continue;
     totalSeconds_ += FindTarget(t)->timeWeightSeconds;
     if (result < 0) {
@@ -665,6 +671,9 @@ void clsMainSeq::StLoadImages() {
   }
   params_ = *info;
   blockBuffer_.assign(params_.blockSize, 0);
+  // Recorded before the hand-shake, so before any byte that can change the
+  // flash; the file is flushed to the disk here, which may take a moment.
+  unfinished_.add(target_);
   state_ = kTargetSetup;
 }
 
@@ -905,6 +914,8 @@ void clsMainSeq::StRomWSum() {
   }
   if (TakeReply(kBlockAck, kEvWriteFailed) != Reply::kWanted) return;
   awaitingReply_ = false;
+  // The radio has judged the whole processor good.
+  unfinished_.remove(target_);
   state_ = kEndFrame;
 }
 

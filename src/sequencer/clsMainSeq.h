@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sequencer/TargetTable.h"
+#include "sequencer/UnfinishedProcessors.h"
 #include "serial/clsTick.h"
 
 class clsMotS;
@@ -94,7 +95,10 @@ class clsMainSeq {
     kCompleted,
   };
 
-  clsMainSeq();
+  // The record of unfinished processors is read from recordFile at once;
+  // notice hears why it could not be read or written.
+  explicit clsMainSeq(UnfinishedProcessors::NoticeHandler notice = {},
+                      std::filesystem::path recordFile = UnfinishedProcessors::defaultFile());
   ~clsMainSeq();
   clsMainSeq(const clsMainSeq&) = delete;
   clsMainSeq& operator=(const clsMainSeq&) = delete;
@@ -238,4 +242,5 @@ class clsMainSeq {
   int32_t totalUnits_ = 0;
   int32_t compareFrames_ = 0;
   std::mt19937 random_;
+  UnfinishedProcessors unfinished_;
 };

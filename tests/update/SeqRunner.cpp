@@ -23,9 +23,15 @@ void EnsureQtApp() {
 }
 
 SeqRunner::SeqRunner(QString portDir, int port)
-    : link_(portDir + "/COM" + QString::number(port)), port_(port) {
+    : link_(portDir + "/COM" + QString::number(port)),
+      port_(port),
+      seq_({}, RecordFile(portDir)) {
   EnsureQtApp();
   qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());
+}
+
+std::filesystem::path SeqRunner::RecordFile(const QString& portDir) {
+  return std::filesystem::path(portDir.toStdString()) / "state" / "unfinished-processors";
 }
 
 int SeqRunner::Tick() {

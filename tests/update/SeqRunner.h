@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -12,7 +13,11 @@
 // task lives on it), every event cleared after it was taken.
 class SeqRunner {
  public:
+  // The record of unfinished processors lives in the port directory, so
+  // that every runner on one directory shares it, as runs of the program do.
   SeqRunner(QString portDir, int port);
+
+  static std::filesystem::path RecordFile(const QString& portDir);
 
   clsMainSeq& Seq() { return seq_; }
 

@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include "sequencer/TargetTable.h"
+#include "update/FirmwareSet.h"
+
 namespace {
 
 // Short, so that tests do not wait for a restarting radio.
@@ -64,6 +67,14 @@ bool SimRadio::IsPublished() const { return QFileInfo::exists(LinkPath()); }
 QString SimRadio::LinkPath() const { return portDir_ + "/COM" + QString::number(port_); }
 
 QString SimRadio::DumpDir() const { return work_.filePath("flash"); }
+
+QStringList SimRadio::LoadsFromDump() const {
+  QStringList options;
+  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
+    options << "--load" << QString("%1=%2/%1.bin").arg(FirmwareSet::SimName(t), DumpDir());
+  }
+  return options;
+}
 
 qint64 SimRadio::Stat(const char* name) const {
   return summary_.value(name).toInteger(-1);

@@ -26,6 +26,8 @@ class SimRadio {
   QString LinkPath() const;
   // Where Stop left <processor>.bin and manifest.txt.
   QString DumpDir() const;
+  // --load options that start another radio with the flash Stop left.
+  QStringList LoadsFromDump() const;
 
   // Counters of the summary of the last Stop; -1 when absent.
   qint64 Stat(const char* name) const;

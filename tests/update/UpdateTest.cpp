@@ -51,15 +51,6 @@ int NonBlankBlocks(const FirmwareSet& firmware, int target, int64_t first, int64
   return count;
 }
 
-// --load options that start every processor from a simulator's dump.
-QStringList LoadsFromDump(const QString& dumpDir) {
-  QStringList options;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    options << "--load" << QString("%1=%2/%1.bin").arg(FirmwareSet::SimName(t), dumpDir);
-  }
-  return options;
-}
-
 // The part of each processor's application area that is written apart from
 // its boot area, and the application areas of the DSPs.
 struct WritePass {
@@ -140,7 +131,7 @@ TEST_F(UpdateTest, RadioLostInControllerResumesThereWithoutRewritingMain) {
   // in the first idle step after the failure, before state 4 has run.
   ASSERT_TRUE(seq().IsIdle());
   SimRadio again(portDir_.path(), kPort);
-  ASSERT_TRUE(again.Start(LoadsFromDump(radio_.DumpDir())));
+  ASSERT_TRUE(again.Start(radio_.LoadsFromDump()));
   const size_t runsBefore = runner_.ProgressRuns().size();
   EXPECT_THAT(runner_.Run(true), ElementsAre(22, 18, 19, 20, 24, 21, 25));
   const auto& runs = runner_.ProgressRuns();

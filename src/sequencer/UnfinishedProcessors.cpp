@@ -1,0 +1,114 @@
+#include "sequencer/UnfinishedProcessors.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+
+namespace {
+
+constexpr char kHeader[] = "# zr5310-firmup: processors whose writing was cut short";
+constexpr char kProgramFolder[] = "zr5310-firmup";
+constexpr char kFileName[] = "unfinished-processors";
+// Far more than the header and five names: anything longer is not ours.
+constexpr std::streamsize kMaxFileBytes = 4096;
+
+std::filesystem::path stateHome() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && *state != '\0') return state;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".local" / "state";
+  return {};
+}
+
+int32_t targetNamed(const std::string& name) {
+  for (const TargetInfo& t : kTargets) {
+    if (name == t.name) return t.target;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::filesystem::path UnfinishedProcessors::defaultFile() {
+  const std::filesystem::path home = stateHome();
+  if (home.empty()) return {};
+  return home / kProgramFolder / kFileName;
+}
+
+UnfinishedProcessors::UnfinishedProcessors(std::filesystem::path file, NoticeHandler notice)
+    : file_(std::move(file)), notice_(std::move(notice)) {
+  load();
+}
+
+bool UnfinishedProcessors::contains(int32_t target) const {
+  const TargetInfo* info = FindTarget(target);
+  return info != nullptr && unfinished_[info->target - kFirstTarget];
+}
+
+void UnfinishedProcessors::add(int32_t target) {
+  const TargetInfo* info = FindTarget(target);
+  if (info == nullptr || unfinished_[target - kFirstTarget]) return;
+  unfinished_[target - kFirstTarget] = true;
+  save();
+}
+
+void UnfinishedProcessors::remove(int32_t target) {
+  const TargetInfo* info = FindTarget(target);
+  if (info == nullptr || !unfinished_[target - kFirstTarget]) return;
+  unfinished_[target - kFirstTarget] = false;
+  save();
+}
+
+std::string UnfinishedProcessors::format() const {
+  std::string text = std::string(kHeader) + "\n";
+  for (const TargetInfo& t : kTargets) {
+    if (unfinished_[t.target - kFirstTarget]) text += std::string(t.name) + "\n";
+  }
+  return text;
+}
+
+void UnfinishedProcessors::load() {
+  if (file_.empty()) {
+    tell("No folder for the record of unfinished processors (neither XDG_STATE_HOME nor HOME "
+         "is set): it is kept for this run only.");
+    return;
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec) && !ec) return;
+  std::ifstream in(file_, std::ios::binary);
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), kMaxFileBytes + 1);
+  text.resize(static_cast<size_t>(in.gcount()));
+  std::array<bool, kLastTarget> found{};
+  std::istringstream lines(text);
+  std::string line;
+  bool good = !in.bad() && text.size() <= static_cast<size_t>(kMaxFileBytes) &&
+              std::getline(lines, line) && line == kHeader;
+  while (good && std::getline(lines, line)) {
+    const int32_t target = targetNamed(line);
+    good = target != 0;
+    if (good) found[target - kFirstTarget] = true;
+  }
+  if (!good) {
+    unfinished_.fill(true);
+    tell("The record of unfinished processors " + file_.string() +
+         " cannot be read: every processor will be written again.");
+    return;
+  }
+  unfinished_ = found;
+}
+
+void UnfinishedProcessors::save() {
+  if (file_.empty()) return;
+  const std::error_code ec = platform::replaceFileAtomically(file_, format());
+  if (ec) {
+    tell("Cannot write the record of unfinished processors " + file_.string() + ": " +
+         ec.message() + "; it is kept for this run only.");
+  }
+}
+
+void UnfinishedProcessors::tell(const std::string& text) const {
+  if (notice_) notice_(text);
+}
