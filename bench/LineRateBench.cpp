@@ -36,17 +36,17 @@ void Observe(SeqRunner& runner, RunTimes& times) {
   auto last = Clock::now();
   runner.onTick = [&times, last](int before, int after) mutable {
     const auto now = Clock::now();
-    if (after == clsMainSeq::kTargetSetup && before != after) {
+    if (after == UpdateSequencer::kPrepareSelection && before != after) {
       times.start = now;
       times.cpuStart = CpuSeconds();
     }
-    if (after == clsMainSeq::kFinishWait && before != after) {
+    if (after == UpdateSequencer::kAwaitRestart && before != after) {
       times.end = now;
       times.cpuEnd = CpuSeconds();
     }
     // Ticks that flush (100 ms) or wait for the loader's setup (300 ms).
-    if (before == clsMainSeq::kTargetSetup || before == clsMainSeq::kRomWSetup ||
-        before == clsMainSeq::kRomWSetupWait) {
+    if (before == UpdateSequencer::kPrepareSelection || before == UpdateSequencer::kPrepareFlash ||
+        before == UpdateSequencer::kAwaitFlashPrepared) {
       times.pauses += now - last;
     }
     last = now;
@@ -57,7 +57,7 @@ bool Measure(int target, const char* name) {
   QTemporaryDir portDir;
   SimRadio radio(portDir.path(), kPort);
   const FirmwareSet& firmware = FirmwareSet::Get();
-  if (!firmware.Ok() || !radio.Start(firmware.LoadOptions({target}) << "--pace")) {
+  if (!firmware.Ok() || !radio.start(firmware.LoadOptions({target}) << "--pace")) {
     std::fprintf(stderr, "%s: the simulated radio did not start\n", name);
     return false;
   }
@@ -66,7 +66,7 @@ bool Measure(int target, const char* name) {
   Observe(runner, times);
   runner.SettleIdle();
   const std::vector<int> events = runner.Run(true);
-  if (!radio.Stop() || events.size() != 3 || events.back() != clsMainSeq::kEvFinished ||
+  if (!radio.stop() || events.size() != 3 || events.back() != UpdateSequencer::kEvFinished ||
       times.end <= times.start) {
     std::fprintf(stderr, "%s: the update did not complete (%zu events, last %d)\n", name, events.size(), events.empty() ? 0 : events.back());
     return false;

@@ -55,7 +55,7 @@ int main() {
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
   RunFor(1000);
-  std::printf("resident on screen %d: %ld KiB\n", w.form->CurScreen(), ResidentKilobytes());
+  std::printf("resident on screen %d: %ld KiB\n", w.form->currentScreen(), ResidentKilobytes());
 
   const double idleCpu = CpuSeconds();
   const Clock::time_point idleStart = Clock::now();
@@ -64,9 +64,9 @@ int main() {
   std::printf("waiting on screen 1: %.2f s CPU in %.1f s = %.2f %% of one core\n",
               CpuSeconds() - idleCpu, idleWall, 100 * (CpuSeconds() - idleCpu) / idleWall);
 
-  w.Start()->click();
-  if (!RunUntil([&] { return w.form->CurScreen() == 4; }, 20000)) return 1;
-  w.Start()->click();
+  w.start()->click();
+  if (!RunUntil([&] { return w.form->currentScreen() == 4; }, 20000)) return 1;
+  w.start()->click();
 
   // Only the time on the writing screens counts, not the restarts between.
   double writingCpu = 0, writingWall = 0;
@@ -76,7 +76,7 @@ int main() {
   QObject::connect(&look, &QTimer::timeout, [&] {
     const double cpu = CpuSeconds();
     const Clock::time_point now = Clock::now();
-    if (IsWritingScreen(w.form->CurScreen())) {
+    if (isWritingScreen(w.form->currentScreen())) {
       writingCpu += cpu - lastCpu;
       writingWall += Seconds(now - lastLook);
     }
@@ -84,11 +84,11 @@ int main() {
     lastLook = now;
   });
   look.start(50);
-  const bool finished = RunUntil([&] { return w.form->CurScreen() >= 11; }, 300000);
+  const bool finished = RunUntil([&] { return w.form->currentScreen() >= 11; }, 300000);
   look.stop();
   std::printf("writing: %.2f s CPU in %.1f s on the writing screens = %.1f %% of one core\n",
               writingCpu, writingWall, 100 * writingCpu / writingWall);
   std::printf("ended on screen %d; peak resident memory of the whole run: %ld KiB\n",
-              w.form->CurScreen(), PeakKilobytes());
-  return finished && w.form->CurScreen() == 11 ? 0 : 1;
+              w.form->currentScreen(), PeakKilobytes());
+  return finished && w.form->currentScreen() == 11 ? 0 : 1;
 }

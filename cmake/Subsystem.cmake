@@ -1,5 +1,5 @@
 # One static library per subsystem folder, made of every .cpp in it.
-# Headers are included from the src root: #include "serial/cmcComm.h".
+# Headers are included from the src root: #include "serial/SerialPort.h".
 function(zr_subsystem_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources} ${ARGN})

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-int catalogueNumber(clsGTex& text, std::string_view key, int index) {
-  const std::string line = text.GetText(key, index);
+int catalogueNumber(TextCatalogue& text, std::string_view key, int index) {
+  const std::string line = text.getText(key, index);
   int value = 0;
   const char* last = line.data() + line.size();
   const auto [end, ec] = std::from_chars(line.data(), last, value);

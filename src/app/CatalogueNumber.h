@@ -1,10 +1,10 @@
 #pragma once
 
-#include "text/clsGTex.h"
+#include "text/TextCatalogue.h"
 
 #include <string_view>
 
 // A catalogue line read as a decimal integer (window sizes). Text that is not
 // wholly a number throws std::runtime_error naming the line; the entry
 // routine shows it and ends the program, as a damaged built-in text must.
-int catalogueNumber(clsGTex& text, std::string_view key, int index);
+int catalogueNumber(TextCatalogue& text, std::string_view key, int index);

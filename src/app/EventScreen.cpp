@@ -11,7 +11,7 @@ EventScreen plain(int screen) { return {screen, false, false}; }
 
 }  // namespace
 
-EventScreen ScreenForEvent(int event, int target) {
+EventScreen screenForEvent(int event, int target) {
   switch (event) {
     case 3:  // the port cannot be opened
       return failure(15);

@@ -12,4 +12,4 @@ struct EventScreen {
 };
 
 // `target` is the sequencer's current target (0, 1..5, or 7 when refused).
-EventScreen ScreenForEvent(int event, int target);
+EventScreen screenForEvent(int event, int target);

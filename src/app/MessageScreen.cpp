@@ -39,16 +39,16 @@ void focusButton(QPushButton* button) {
 
 }  // namespace
 
-bool ReplaceFirst(std::string& text, const std::string& pattern, const std::string& replacement) {
+bool replaceFirst(std::string& text, const std::string& pattern, const std::string& replacement) {
   const std::string::size_type at = text.find(pattern);
   if (pattern.empty() || at == std::string::npos) return false;
   text.replace(at, pattern.size(), replacement);
   return true;
 }
 
-void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
+void addMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
   if (index < 0 || index >= kMessageLineCount) return;
-  const MESSTRING& line = kMessageLines[index];
+  const MessageLine& line = kMessageLines[index];
 
   QTextCursor cursor(box->document());
   cursor.movePosition(QTextCursor::End);
@@ -58,8 +58,8 @@ void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
 
   std::string text = line.text;
   if (minutesText != nullptr) {
-    ReplaceFirst(text, "[%WRTIME%]", *minutesText);
-    if (*minutesText == "1") ReplaceFirst(text, "minutes", "minute");
+    replaceFirst(text, "[%WRTIME%]", *minutesText);
+    if (*minutesText == "1") replaceFirst(text, "minutes", "minute");
   }
 
   // Each line is its own paragraph; the first one reuses the empty block a
@@ -69,14 +69,14 @@ void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
   cursor.insertText(displayText(text), format);
 }
 
-void ShowScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
-                const std::string* minutesText, const BtnLayout& layout, int screen) {
+void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
+                const std::string* minutesText, const ButtonRects& layout, int screen) {
   if (screen < 0 || screen >= kMessageScreenCount) return;
-  const MESSCREEN& row = kMessageScreens[screen];
+  const ScreenRow& row = kMessageScreens[screen];
 
   box->clear();
   for (int index = row.firstLine; index <= row.lastLine; ++index)
-    AddMessageLine(box, index, minutesText);
+    addMessageLine(box, index, minutesText);
 
   setUpButton(first, row.firstCaption, row.firstVisible != 0);
   setUpButton(second, row.secondCaption, row.secondVisible != 0);

@@ -11,7 +11,7 @@ class QTextEdit;
 
 // The two button rectangles, in the order first left, height, top, width,
 // then the same for the second button.
-struct BtnLayout {
+struct ButtonRects {
   int firstLeft = 0;
   int firstHeight = 0;
   int firstTop = 0;
@@ -25,16 +25,16 @@ struct BtnLayout {
 // Fills the box with the screen's lines and sets captions, visibility,
 // positions and focus. `bar` and `minutesText` may be null. A screen number
 // outside the table changes nothing.
-void ShowScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
-                const std::string* minutesText, const BtnLayout& layout, int screen);
+void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
+                const std::string* minutesText, const ButtonRects& layout, int screen);
 
 // Appends message line `index` as a new line in its colour at 8 points. With
 // a minutes text the writing-time placeholder is filled in, and "minutes"
 // becomes "minute" when the number is 1.
-void AddMessageLine(QTextEdit* box, int index, const std::string* minutesText);
+void addMessageLine(QTextEdit* box, int index, const std::string* minutesText);
 
 // Screens 6..10: a processor is being written and the window must stay.
-inline bool IsWritingScreen(int screen) { return screen >= 6 && screen <= 10; }
+inline bool isWritingScreen(int screen) { return screen >= 6 && screen <= 10; }
 
 // Replaces the first occurrence of `pattern` in `text`; false when there is none.
-bool ReplaceFirst(std::string& text, const std::string& pattern, const std::string& replacement);
+bool replaceFirst(std::string& text, const std::string& pattern, const std::string& replacement);

@@ -9,7 +9,7 @@ constexpr const char* kPowerCycle =
 constexpr const char* kBlank = " ";
 }  // namespace
 
-const MESSTRING kMessageLines[kMessageLineCount] = {
+const MessageLine kMessageLines[kMessageLineCount] = {
     // Caution and agreement.
     {kLineRed, "                                                 === CAUTION ==="},
     {kLineRed,
@@ -112,7 +112,7 @@ const MESSTRING kMessageLines[kMessageLineCount] = {
     {kLineBlack, kPowerCycle},
 };
 
-const MESSCREEN kMessageScreens[kMessageScreenCount] = {
+const ScreenRow kMessageScreens[kMessageScreenCount] = {
     {0, 10, "Yes", "No", 1, 1, 0},         // caution and agreement
     {11, 13, "OK", "Cancel", 1, 1, 0},     // connection instructions
     {21, 21, "", "", 0, 0, 0},             // searching for the radio

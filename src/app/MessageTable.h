@@ -11,12 +11,12 @@
 inline constexpr std::uint32_t kLineRed = 0x0000FF;
 inline constexpr std::uint32_t kLineBlack = 0x000000;
 
-struct MESSTRING {
+struct MessageLine {
   std::uint32_t colour;
   const char* text;
 };
 
-struct MESSCREEN {
+struct ScreenRow {
   std::int32_t firstLine;
   std::int32_t lastLine;  // inclusive
   const char* firstCaption;
@@ -29,5 +29,5 @@ struct MESSCREEN {
 inline constexpr int kMessageLineCount = 76;
 inline constexpr int kMessageScreenCount = 28;
 
-extern const MESSTRING kMessageLines[kMessageLineCount];
-extern const MESSCREEN kMessageScreens[kMessageScreenCount];
+extern const MessageLine kMessageLines[kMessageLineCount];
+extern const ScreenRow kMessageScreens[kMessageScreenCount];

@@ -1,7 +1,7 @@
 #include "app/ProgramEntry.h"
 
-#include "app/TForm1.h"
-#include "app/TFormOpening.h"
+#include "app/MainWindow.h"
+#include "app/CautionWindow.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ std::string programFileName() {
 
 }  // namespace
 
-int programEntry(int argc, char** argv, clsEnviron& environment, clsGTex& text,
+int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalogue& text,
                  std::span<const char* const> lines, const WindowsCreated& windowsCreated) {
   // The first window opens in its normal state whatever the launcher asked
   // for: the program takes no arguments, so the toolkit gets none either.
@@ -31,24 +31,24 @@ int programEntry(int argc, char** argv, clsEnviron& environment, clsGTex& text,
   int qtArgc = 1;
 
   // A second copy ends before it touches the display, so it shows nothing.
-  if (environment.IsFirstInstance() == 0) return 0;
+  if (environment.isFirstInstance() == 0) return 0;
 
   // Made here rather than with the windows: the fatal box below needs it.
   QApplication application(qtArgc, qtArgv);
 
-  text.SetLines(lines);
-  if (text.GetText("Sys_Ovl", 0) != "OVL") {
+  text.setLines(lines);
+  if (text.getText("Sys_Ovl", 0) != "OVL") {
     platform::showErrorBox(kFatalCatalogueText, programFileName());
     return 0;
   }
 
   try {
     // The caution window comes first: the program lives as long as it does.
-    TFormOpening caution;
-    TForm1 mainForm(caution, environment, text);
-    QObject::connect(&caution, &TFormOpening::Closed, &application, &QApplication::quit,
+    CautionWindow caution;
+    MainWindow mainWindow(caution, environment, text);
+    QObject::connect(&caution, &CautionWindow::closed, &application, &QApplication::quit,
                      Qt::QueuedConnection);
-    if (windowsCreated) windowsCreated(caution, mainForm);
+    if (windowsCreated) windowsCreated(caution, mainWindow);
     caution.show();
     QApplication::exec();
   } catch (const std::exception& error) {

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "app/clsEnviron.h"
-#include "text/clsGTex.h"
+#include "app/AppEnvironment.h"
+#include "text/TextCatalogue.h"
 
 #include <functional>
 #include <span>
 
-class TForm1;
-class TFormOpening;
+class MainWindow;
+class CautionWindow;
 
 // Called once both windows exist, before the message loop runs.
-using WindowsCreated = std::function<void(TFormOpening& caution, TForm1& mainForm)>;
+using WindowsCreated = std::function<void(CautionWindow& caution, MainWindow& mainWindow)>;
 
 // The program from start to end: ends at once when another copy runs, hands
 // the catalogue its lines, refuses to go on with an unusable catalogue,
 // creates the windows and runs the message loop. Returns the exit code, 0 in
-// every case. The program passes OvlLines; tests pass damaged text. The
+// every case. The program passes kBuiltInCatalogue; tests pass damaged text. The
 // program passes no `windowsCreated`; the demo uses it to walk the windows.
-int programEntry(int argc, char** argv, clsEnviron& environment, clsGTex& text,
+int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalogue& text,
                  std::span<const char* const> lines, const WindowsCreated& windowsCreated = {});

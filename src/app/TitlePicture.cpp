@@ -56,7 +56,7 @@ void drawText(QPainter& painter) {
 
 }  // namespace
 
-QPixmap TitlePicture() {
+QPixmap titlePicture() {
   QPixmap picture(kWidth, kHeight);
   QPainter painter(&picture);
   drawBackground(painter);

@@ -3,4 +3,4 @@
 #include <QPixmap>
 
 // The caution window's title picture, drawn in code: 410 x 140 pixels.
-QPixmap TitlePicture();
+QPixmap titlePicture();

@@ -4,28 +4,28 @@
 #include <QTextEdit>
 #include <QWidget>
 
-QFont WindowFont() {
+QFont windowFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(8);
   return font;
 }
 
-QFont ButtonFont() {
+QFont buttonFont() {
   QFont font(QStringLiteral("Arial"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(12);
   return font;
 }
 
-void SetBackground(QWidget* widget, const QColor& colour) {
+void setBackground(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, colour);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }
 
-void StyleMessageBox(QTextEdit* box, const QColor& background) {
+void styleMessageBox(QTextEdit* box, const QColor& background) {
   box->setFrameShape(QFrame::NoFrame);
   box->setReadOnly(true);
   box->setFocusPolicy(Qt::NoFocus);

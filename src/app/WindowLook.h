@@ -9,15 +9,15 @@ class QWidget;
 // The look both windows share.
 
 // The windows' own text: a plain sans-serif face at 8 points.
-QFont WindowFont();
+QFont windowFont();
 
 // The main window's buttons: Arial, 12 pixels high.
-QFont ButtonFont();
+QFont buttonFont();
 
 // Fills the widget's background with `colour`.
-void SetBackground(QWidget* widget, const QColor& colour);
+void setBackground(QWidget* widget, const QColor& colour);
 
 // A message box the user only reads: no border, no scroll bars, no focus,
 // read-only and disabled, on the given background. Its lines keep their own
 // colours (a disabled box would otherwise grey them).
-void StyleMessageBox(QTextEdit* box, const QColor& background);
+void styleMessageBox(QTextEdit* box, const QColor& background);

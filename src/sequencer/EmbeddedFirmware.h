@@ -6,7 +6,7 @@
 
 #include "sequencer/SegmentTable.h"
 #include "sequencer/TargetTable.h"
-#include "sequencer/clsMotS.h"
+#include "sequencer/MemoryImage.h"
 
 // The firmware the program carries: eight scrambled segment records linked
 // into the program, and their unpacking into images.
@@ -21,18 +21,18 @@ struct SegmentRecord {
 
 // The record of segment id; false for an unknown id or a record whose header
 // does not match its size or the segment table.
-bool GetSegmentRecord(int32_t id, SegmentRecord& out);
+bool getSegmentRecord(int32_t id, SegmentRecord& out);
 
 // The descrambled bytes of segment id (for the dump tool and tests).
-bool CopySegment(int32_t id, std::vector<uint8_t>& out);
+bool copySegment(int32_t id, std::vector<uint8_t>& out);
 
 // A new image of the given capacity, filled with 0xFF, holding segment id
 // descrambled at its start address minus addressBase; nullptr when the
 // record is damaged or the segment does not fit.
-std::unique_ptr<clsMotS> LoadSegmentImage(int32_t id, uint32_t capacity, int32_t addressBase);
+std::unique_ptr<MemoryImage> loadSegmentImage(int32_t id, uint32_t capacity, int32_t addressBase);
 
 // The images of one target run: the loader image (nullptr for processors
 // that take no loader) and the firmware image, both with the target's
 // capacity. False when either fails to load; both are then nullptr.
-bool LoadTargetImages(const TargetInfo& target, std::unique_ptr<clsMotS>& loader,
-                      std::unique_ptr<clsMotS>& firmware);
+bool loadTargetImages(const TargetInfo& target, std::unique_ptr<MemoryImage>& loader,
+                      std::unique_ptr<MemoryImage>& firmware);

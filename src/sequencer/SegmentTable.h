@@ -25,7 +25,7 @@ struct SegmentInfo {
   uint32_t start;    // first address, as the processor sees it
   uint32_t end;      // last address, inclusive
 
-  constexpr uint32_t Length() const { return end - start + 1; }
+  constexpr uint32_t length() const { return end - start + 1; }
 };
 
 inline constexpr SegmentInfo kSegments[kSegmentCount] = {
@@ -47,7 +47,7 @@ inline constexpr int kScrambleKeyLength = 27;
 // The segment scrambler: byte i is XORed with the running sum of the key
 // bytes 0..i (key repeating every 27 bytes). XOR makes it its own inverse, so
 // the same call scrambles and descrambles. Starts afresh for every segment.
-inline void ApplySegmentScramble(uint8_t* bytes, std::size_t count,
+inline void applySegmentScramble(uint8_t* bytes, std::size_t count,
                                  const uint8_t (&key)[kScrambleKeyLength]) {
   uint8_t s = 0;
   for (std::size_t i = 0; i < count; ++i) {

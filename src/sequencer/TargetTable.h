@@ -34,8 +34,8 @@ struct TargetInfo {
   int32_t blockOffset;       // its field in the 36-byte version block
   int32_t blockLength;
 
-  bool HasLoader() const { return loaderSegment != kSegNone; }
-  bool HasBootArea() const { return bootFirst != bootLast; }
+  bool hasLoader() const { return loaderSegment != kSegNone; }
+  bool hasBootArea() const { return bootFirst != bootLast; }
 };
 
 inline constexpr int32_t kFirstTarget = 1;
@@ -65,7 +65,7 @@ inline constexpr TargetInfo kTargets[kLastTarget] = {
 };
 
 // The row of target 1..5, or nullptr for any other number.
-inline const TargetInfo* FindTarget(int32_t target) {
+inline const TargetInfo* findTarget(int32_t target) {
   if (target < kFirstTarget || target > kLastTarget) return nullptr;
   return &kTargets[target - kFirstTarget];
 }

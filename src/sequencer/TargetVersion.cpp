@@ -16,14 +16,14 @@ constexpr int32_t kSubRegionOffset = 13;
 // Second 'X' that marks a MAIN CPU field still holding its placeholder.
 constexpr int32_t kMainPlaceholderOffset = 6;
 
-bool IsVersionCharacter(uint8_t c) {
+bool isVersionCharacter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
          c == '-' || c == '.' || c == ' ';
 }
 
 // Applies the region letter of targets 1 and 3; false when it is not one
 // the radio may report.
-bool CheckRegion(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+bool checkRegion(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
                  uint8_t& regionFlag) {
   if (target != kMainTarget && target != kSubTarget) return true;
   const uint8_t letter = block[target == kMainTarget ? kMainRegionOffset : kSubRegionOffset];
@@ -41,7 +41,7 @@ bool CheckRegion(std::span<const uint8_t, kVersionBlockSize> block, int32_t targ
 
 // The DV DSP reports "c0 c1 c2 c3 c4 c5 c6 c7" for the text "c1.c2c3-c4c5c6c7",
 // which its image holds as big-endian UTF-16; c0 is not part of it.
-int32_t DvFieldAsImageText(const uint8_t* field, uint8_t (&out)[kMaxVersionLength]) {
+int32_t dvFieldAsImageText(const uint8_t* field, uint8_t (&out)[kMaxVersionLength]) {
   const uint8_t text[] = {field[1], '.', field[2], field[3], '-',
                           field[4], field[5], field[6], field[7]};
   for (size_t i = 0; i < sizeof text; ++i) {
@@ -53,12 +53,12 @@ int32_t DvFieldAsImageText(const uint8_t* field, uint8_t (&out)[kMaxVersionLengt
 
 // The rules that need no firmware: region letter, allowed characters, the
 // excluded variant of target 3 and the placeholder. True when they decide.
-bool DecidedByField(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& info,
+bool decidedByField(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& info,
                     uint8_t& regionFlag, bool& malformed, int32_t& result) {
   const uint8_t* field = block.data() + info.blockOffset;
-  bool wellFormed = CheckRegion(block, info.target, regionFlag);
+  bool wellFormed = checkRegion(block, info.target, regionFlag);
   for (int32_t i = 0; i < info.blockLength; ++i) {
-    wellFormed = wellFormed && IsVersionCharacter(field[i]);
+    wellFormed = wellFormed && isVersionCharacter(field[i]);
   }
   if (!wellFormed) {
     malformed = true;
@@ -77,16 +77,16 @@ bool DecidedByField(std::span<const uint8_t, kVersionBlockSize> block, const Tar
 }
 
 // Byte by byte, unsigned: the difference at the first byte that differs.
-int32_t CompareWithImage(const uint8_t* field, const TargetInfo& info, const clsMotS& firmware) {
+int32_t compareWithImage(const uint8_t* field, const TargetInfo& info, const MemoryImage& firmware) {
   uint8_t reported[kMaxVersionLength];
   int32_t length = info.blockLength;
   if (info.target == kDvTarget) {
-    length = DvFieldAsImageText(field, reported);
+    length = dvFieldAsImageText(field, reported);
   } else {
     std::memcpy(reported, field, length);
   }
   uint8_t carried[kMaxVersionLength];
-  length = std::min(length, ReadImageVersion(firmware, info, carried));
+  length = std::min(length, readImageVersion(firmware, info, carried));
   for (int32_t i = 0; i < length; ++i) {
     if (reported[i] != carried[i]) return int32_t{reported[i]} - int32_t{carried[i]};
   }
@@ -95,40 +95,40 @@ int32_t CompareWithImage(const uint8_t* field, const TargetInfo& info, const cls
 
 }  // namespace
 
-int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
+int32_t readImageVersion(const MemoryImage& firmware, const TargetInfo& target,
                          uint8_t (&out)[kMaxVersionLength]) {
   const int32_t length = std::clamp(target.versionLength, 0, kMaxVersionLength);
   int64_t at = target.versionLocation;
   if (target.versionViaPointer) {
     uint8_t pointer[4];
-    firmware.Read(target.versionLocation, 4, pointer);
+    firmware.read(target.versionLocation, 4, pointer);
     const uint32_t value = uint32_t{pointer[0]} | uint32_t{pointer[1]} << 8 |
                            uint32_t{pointer[2]} << 16 | uint32_t{pointer[3]} << 24;
     at = int64_t{value} - target.addressBase;
   }
   if (at < 0 || at > std::numeric_limits<int32_t>::max()) {
-    std::memset(out, firmware.FillByte(), length);  // nothing can be written there
+    std::memset(out, firmware.fillByte(), length);  // nothing can be written there
   } else {
-    firmware.Read(static_cast<int32_t>(at), length, out);
+    firmware.read(static_cast<int32_t>(at), length, out);
   }
   return length;
 }
 
-int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
-                      uint8_t& regionFlag, bool& malformed, const clsMotS& firmware) {
-  const TargetInfo* info = FindTarget(target);
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                      uint8_t& regionFlag, bool& malformed, const MemoryImage& firmware) {
+  const TargetInfo* info = findTarget(target);
   int32_t result = 0;
-  if (info == nullptr || DecidedByField(block, *info, regionFlag, malformed, result)) {
+  if (info == nullptr || decidedByField(block, *info, regionFlag, malformed, result)) {
     return result;
   }
-  return CompareWithImage(block.data() + info->blockOffset, *info, firmware);
+  return compareWithImage(block.data() + info->blockOffset, *info, firmware);
 }
 
-int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
                       uint8_t& regionFlag, bool& malformed) {
-  const TargetInfo* info = FindTarget(target);
+  const TargetInfo* info = findTarget(target);
   int32_t result = 0;
-  if (info == nullptr || DecidedByField(block, *info, regionFlag, malformed, result)) {
+  if (info == nullptr || decidedByField(block, *info, regionFlag, malformed, result)) {
     return result;
   }
   // Only the version text is read, and every address outside the segment
@@ -136,11 +136,11 @@ int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t
   // enough for this throw-away image.
   const int32_t segment = info->firmwareSegment;
   const auto firmware =
-      LoadSegmentImage(segment, kSegments[segment].Length(), info->addressBase);
+      loadSegmentImage(segment, kSegments[segment].length(), info->addressBase);
   // Unreadable firmware proves nothing about the radio: counting it as equal
   // would let a skipped processor end in "no update needed" or "completed".
   // As older it leads to the target loading, which fails before anything is
   // sent to the radio and says so.
   if (!firmware) return -1;
-  return CompareWithImage(block.data() + info->blockOffset, *info, *firmware);
+  return compareWithImage(block.data() + info->blockOffset, *info, *firmware);
 }

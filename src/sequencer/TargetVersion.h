@@ -4,7 +4,7 @@
 #include <span>
 
 #include "sequencer/TargetTable.h"
-#include "sequencer/clsMotS.h"
+#include "sequencer/MemoryImage.h"
 
 // Version texts in firmware images and their comparison with what the radio
 // reports in its 36-byte version block.
@@ -13,7 +13,7 @@
 // returns its length (TargetInfo::versionLength, at most kMaxVersionLength).
 // The CONTROLLER CPU's text is found through its 4-byte pointer; a pointer
 // that leads outside the image reads fill bytes.
-int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
+int32_t readImageVersion(const MemoryImage& firmware, const TargetInfo& target,
                          uint8_t (&out)[kMaxVersionLength]);
 
 // Compares the target's field of the version block with the firmware the
@@ -23,10 +23,10 @@ int32_t ReadImageVersion(const clsMotS& firmware, const TargetInfo& target,
 // set regionFlag from their region letter; a malformed field sets malformed.
 // An unknown target gives 0 and touches neither flag; a carried firmware
 // record that cannot be read gives -1.
-int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
                       uint8_t& regionFlag, bool& malformed);
 
 // The same comparison against a given firmware image instead of the
 // embedded one.
-int32_t CompareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
-                      uint8_t& regionFlag, bool& malformed, const clsMotS& firmware);
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+                      uint8_t& regionFlag, bool& malformed, const MemoryImage& firmware);

@@ -43,19 +43,19 @@ UnfinishedProcessors::UnfinishedProcessors(std::filesystem::path file, NoticeHan
 }
 
 bool UnfinishedProcessors::contains(int32_t target) const {
-  const TargetInfo* info = FindTarget(target);
+  const TargetInfo* info = findTarget(target);
   return info != nullptr && unfinished_[info->target - kFirstTarget];
 }
 
 void UnfinishedProcessors::add(int32_t target) {
-  const TargetInfo* info = FindTarget(target);
+  const TargetInfo* info = findTarget(target);
   if (info == nullptr || unfinished_[target - kFirstTarget]) return;
   unfinished_[target - kFirstTarget] = true;
   save();
 }
 
 void UnfinishedProcessors::remove(int32_t target) {
-  const TargetInfo* info = FindTarget(target);
+  const TargetInfo* info = findTarget(target);
   if (info == nullptr || !unfinished_[target - kFirstTarget]) return;
   unfinished_[target - kFirstTarget] = false;
   save();

@@ -18,8 +18,8 @@ TEST(CatalogueNumber, AcceptsOnlyWholeDecimalNumbers) {
                         {"99999999999", std::nullopt}};
   for (const Case& c : cases) {
     const std::vector<const char*> lines = {"#N", c.line};
-    clsGTex text;
-    text.SetLines(lines);
+    TextCatalogue text;
+    text.setLines(lines);
     if (c.expected) {
       EXPECT_EQ(catalogueNumber(text, "N", 0), *c.expected) << c.line;
     } else {
@@ -30,8 +30,8 @@ TEST(CatalogueNumber, AcceptsOnlyWholeDecimalNumbers) {
 
 TEST(CatalogueNumber, MissingLineIsNotANumber) {
   const std::vector<const char*> lines = {"#Other", "1"};
-  clsGTex text;
-  text.SetLines(lines);
+  TextCatalogue text;
+  text.setLines(lines);
   EXPECT_THROW(catalogueNumber(text, "N", 0), std::runtime_error);
 }
 

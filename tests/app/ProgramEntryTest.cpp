@@ -29,7 +29,7 @@ class ProgramEntryTest : public testing::Test {
   }
   void TearDown() override { platform::setErrorBoxHandler({}); }
 
-  int run(clsEnviron& environment, clsGTex& text, const std::vector<const char*>& lines) {
+  int run(AppEnvironment& environment, TextCatalogue& text, const std::vector<const char*>& lines) {
     char name[] = "zr5310-firmup";
     char* argv[] = {name, nullptr};
     return programEntry(1, argv, environment, text, lines);
@@ -50,8 +50,8 @@ TEST_F(ProgramEntryTest, UnusableCatalogueGivesTheFatalBox) {
   };
   for (const auto& lines : catalogues) {
     boxes_.clear();
-    clsEnviron environment(clsEnviron::kMutexName);
-    clsGTex text;
+    AppEnvironment environment(AppEnvironment::kMutexName);
+    TextCatalogue text;
     // The loop never runs: a window would keep this call from returning.
     EXPECT_EQ(run(environment, text, lines), 0);
     ASSERT_EQ(boxes_.size(), 1u);
@@ -61,18 +61,18 @@ TEST_F(ProgramEntryTest, UnusableCatalogueGivesTheFatalBox) {
 }
 
 TEST_F(ProgramEntryTest, SecondCopyEndsBeforeAnythingElse) {
-  clsEnviron running(clsEnviron::kMutexName);
-  ASSERT_EQ(running.IsFirstInstance(), 1);
-  clsEnviron environment(clsEnviron::kMutexName);
-  clsGTex text;
+  AppEnvironment running(AppEnvironment::kMutexName);
+  ASSERT_EQ(running.isFirstInstance(), 1);
+  AppEnvironment environment(AppEnvironment::kMutexName);
+  TextCatalogue text;
   EXPECT_EQ(run(environment, text, {"#Sys_Ovl", "bad"}), 0);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(text.SetLines({}), 1);  // the catalogue was never given its lines
+  EXPECT_EQ(text.setLines({}), 1);  // the catalogue was never given its lines
 }
 
 TEST_F(ProgramEntryTest, ErrorWhileCreatingTheWindowsIsShownAndEndsTheProgram) {
-  clsEnviron environment(clsEnviron::kMutexName);
-  clsGTex text;
+  AppEnvironment environment(AppEnvironment::kMutexName);
+  TextCatalogue text;
   EXPECT_EQ(run(environment, text, {"#Sys_Ovl", "OVL", "#Sys_AppTitle", "T", "#Sys_Form_Size", "abc", "200"}),
             0);
   ASSERT_EQ(boxes_.size(), 1u);

@@ -1,5 +1,5 @@
 #include "RuntimeDir.h"
-#include "app/clsEnviron.h"
+#include "app/AppEnvironment.h"
 #include "platform/InstanceLock.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ bool holdsLock(pid_t pid, ino_t inode) {
 
 // Waits until `copy` runs as the single instance; false if it ended instead.
 bool runsAsTheOnlyCopy(Copy& copy) {
-  const std::string lockFile = platform::InstanceLock::lockFilePath(clsEnviron::kMutexName);
+  const std::string lockFile = platform::InstanceLock::lockFilePath(AppEnvironment::kMutexName);
   for (auto deadline = std::chrono::steady_clock::now() + kPatience;
        std::chrono::steady_clock::now() < deadline && !copy.ended();
        std::this_thread::sleep_for(10ms)) {

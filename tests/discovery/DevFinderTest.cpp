@@ -1,6 +1,6 @@
 #include "discovery/FoundRecords.h"
 #include "discovery/TempPortDirectory.h"
-#include "discovery/cmcUsbComSrch.h"
+#include "discovery/RadioFinder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,17 +88,17 @@ TEST_F(PortDirectoryTest, WrongCallsGetAClearedRecordAndNoCrash) {
 }
 
 TEST_F(PortDirectoryTest, ProgramFindsTheRadioThroughTheLibrary) {
-  cmcUsbComSrch search(DEVFINDER_LIBRARY);
-  ASSERT_TRUE(search.IsLoaded());
-  EXPECT_EQ(search.FindSingleRadio(), -1);
+  RadioFinder search(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(search.isLoaded());
+  EXPECT_EQ(search.findSingleRadio(), -1);
 
   addPort("COM3", "USB Serial Port");
   addTerminalPort("COM7", "ZR-5310A\n");
-  EXPECT_EQ(search.FindSingleRadio(), 7);
-  EXPECT_EQ(search.RadioList(), std::vector<std::string>{"ZR-5310A  COM=7"});
+  EXPECT_EQ(search.findSingleRadio(), 7);
+  EXPECT_EQ(search.radioList(), std::vector<std::string>{"ZR-5310A  COM=7"});
 
   addPort("COM200", "ZR-5310A");
-  EXPECT_EQ(search.FindSingleRadio(), 0);
+  EXPECT_EQ(search.findSingleRadio(), 0);
 }
 
 }  // namespace

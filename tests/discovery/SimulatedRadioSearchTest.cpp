@@ -1,7 +1,7 @@
 // The program's search through the real library finds the simulated radio
 // that publishes itself in a port directory.
 #include "discovery/TempPortDirectory.h"
-#include "discovery/cmcUsbComSrch.h"
+#include "discovery/RadioFinder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +87,14 @@ TEST_F(SimulatedRadioSearchTest, FindsThePortOfTheOneRadioAndNoneOnceItHasGone) 
       {{"--port", "7"}, "ready COM7 ", 7},
       {{"--port", "129", "--second-radio", "3"}, "ready COM129 ", 0},
   };
-  cmcUsbComSrch search(DEVFINDER_LIBRARY);
-  ASSERT_TRUE(search.IsLoaded());
+  RadioFinder search(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(search.isLoaded());
   for (const auto& c : cases) {
     SimulatedRadio radio(c.args);
     ASSERT_TRUE(radio.waitFor(c.ready)) << c.ready;
-    EXPECT_EQ(search.FindSingleRadio(), c.answer) << c.ready;
+    EXPECT_EQ(search.findSingleRadio(), c.answer) << c.ready;
     radio.stop();
-    EXPECT_EQ(search.FindSingleRadio(), -1) << c.ready;
+    EXPECT_EQ(search.findSingleRadio(), -1) << c.ready;
   }
 }
 

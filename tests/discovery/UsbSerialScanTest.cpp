@@ -1,6 +1,6 @@
 // Runs under umockdev-run with usb-serial.umockdev as the system's devices.
 #include "discovery/FoundRecords.h"
-#include "discovery/cmcUsbComSrch.h"
+#include "discovery/RadioFinder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ TEST_F(UsbSerialScanTest, ListsUsbSerialDevicesWithProductNameAndPort) {
 }
 
 TEST_F(UsbSerialScanTest, ProgramSeesBothRadios) {
-  cmcUsbComSrch search(DEVFINDER_LIBRARY);
-  ASSERT_TRUE(search.IsLoaded());
-  EXPECT_EQ(search.FindSingleRadio(), 0);
-  EXPECT_EQ(search.RadioList(),
+  RadioFinder search(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(search.isLoaded());
+  EXPECT_EQ(search.findSingleRadio(), 0);
+  EXPECT_EQ(search.radioList(),
             (std::vector<std::string>{"ZR-5310A  COM=7", "ZR-5310 Transceiver A  COM=129"}));
 }
 

@@ -103,33 +103,33 @@ TEST(EmbeddedFirmwareTest, RecordsAreScrambled) {
   for (int32_t id = 0; id < kSegmentCount; ++id) {
     SegmentRecord record;
     Bytes plain;
-    ASSERT_TRUE(GetSegmentRecord(id, record));
-    ASSERT_TRUE(CopySegment(id, plain));
+    ASSERT_TRUE(getSegmentRecord(id, record));
+    ASSERT_TRUE(copySegment(id, plain));
     ASSERT_EQ(plain.size(), record.length);
     EXPECT_NE(0, std::memcmp(plain.data(), record.scrambled, record.length)) << id;
   }
   SegmentRecord record;
   Bytes bytes;
-  EXPECT_FALSE(GetSegmentRecord(-1, record));
-  EXPECT_FALSE(GetSegmentRecord(kSegmentCount, record));
-  EXPECT_FALSE(CopySegment(kSegmentCount, bytes));
+  EXPECT_FALSE(getSegmentRecord(-1, record));
+  EXPECT_FALSE(getSegmentRecord(kSegmentCount, record));
+  EXPECT_FALSE(copySegment(kSegmentCount, bytes));
 }
 
 TEST(EmbeddedFirmwareTest, TargetImagesSitAtTheirAddresses) {
   for (const TargetInfo& t : kTargets) {
     SCOPED_TRACE(t.name);
-    std::unique_ptr<clsMotS> loader, firmware;
-    ASSERT_TRUE(LoadTargetImages(t, loader, firmware));
-    ASSERT_EQ(loader != nullptr, t.HasLoader());
-    ASSERT_EQ(t.HasLoader(), t.HasBootArea());
-    const auto check = [&](const clsMotS& image, int32_t segment) {
+    std::unique_ptr<MemoryImage> loader, firmware;
+    ASSERT_TRUE(loadTargetImages(t, loader, firmware));
+    ASSERT_EQ(loader != nullptr, t.hasLoader());
+    ASSERT_EQ(t.hasLoader(), t.hasBootArea());
+    const auto check = [&](const MemoryImage& image, int32_t segment) {
       Bytes plain;
-      ASSERT_TRUE(CopySegment(segment, plain));
-      EXPECT_EQ(image.Capacity(), t.imageCapacity);
-      EXPECT_EQ(image.Lowest(), static_cast<int32_t>(kSegments[segment].start - t.addressBase));
-      ASSERT_EQ(image.Length(), static_cast<int32_t>(plain.size()));
+      ASSERT_TRUE(copySegment(segment, plain));
+      EXPECT_EQ(image.capacity(), t.imageCapacity);
+      EXPECT_EQ(image.lowest(), static_cast<int32_t>(kSegments[segment].start - t.addressBase));
+      ASSERT_EQ(image.length(), static_cast<int32_t>(plain.size()));
       Bytes read(plain.size());
-      image.Read(image.Lowest(), image.Length(), read.data());
+      image.read(image.lowest(), image.length(), read.data());
       EXPECT_EQ(read, plain);
     };
     if (loader) check(*loader, t.loaderSegment);
@@ -144,18 +144,18 @@ TEST(EmbeddedFirmwareTest, TargetImagesSitAtTheirAddresses) {
 TEST(EmbeddedFirmwareTest, FirmwareHasWhatTheUpdateNeeds) {
   for (const TargetInfo& t : kTargets) {
     SCOPED_TRACE(t.name);
-    std::unique_ptr<clsMotS> loader, firmware;
-    ASSERT_TRUE(LoadTargetImages(t, loader, firmware));
+    std::unique_ptr<MemoryImage> loader, firmware;
+    ASSERT_TRUE(loadTargetImages(t, loader, firmware));
     if (t.modelLocation >= 0) {
       uint8_t model[10];
-      firmware->Read(t.modelLocation, 10, model);
+      firmware->read(t.modelLocation, 10, model);
       const std::string text(model, model + 10);
       EXPECT_TRUE(text == std::string("P-SCAN ON", 10) || text == std::string("CTCSS AGC", 10) ||
                   text == std::string("MSK TRAIN", 10))
           << text;
     }
     uint8_t version[kMaxVersionLength];
-    const int32_t n = ReadImageVersion(*firmware, t, version);
+    const int32_t n = readImageVersion(*firmware, t, version);
     for (int32_t i = 0; i < n; ++i) {
       EXPECT_TRUE(version[i] == 0 || std::isalnum(version[i]) || version[i] == '.' || version[i] == '-')
           << i;
@@ -163,11 +163,11 @@ TEST(EmbeddedFirmwareTest, FirmwareHasWhatTheUpdateNeeds) {
     const auto countBlocks = [&](int32_t first, int32_t last, int32_t& blank) {
       int32_t all = 0;
       blank = 0;
-      for (int32_t a = first; a <= last; a += t.blockSize, ++all) blank += firmware->IsBlank(a, t.blockSize);
+      for (int32_t a = first; a <= last; a += t.blockSize, ++all) blank += firmware->isBlank(a, t.blockSize);
       return all;
     };
     int32_t blank = 0;
-    if (t.HasBootArea()) {
+    if (t.hasBootArea()) {
       const int32_t all = countBlocks(t.bootFirst, t.bootLast, blank);
       EXPECT_LT(blank, all);
     }

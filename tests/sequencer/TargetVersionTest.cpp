@@ -13,11 +13,11 @@ namespace {
 using Block = std::array<uint8_t, kVersionBlockSize>;
 
 std::string EmbeddedVersion(int32_t target) {
-  const TargetInfo& t = *FindTarget(target);
-  std::unique_ptr<clsMotS> loader, firmware;
-  EXPECT_TRUE(LoadTargetImages(t, loader, firmware));
+  const TargetInfo& t = *findTarget(target);
+  std::unique_ptr<MemoryImage> loader, firmware;
+  EXPECT_TRUE(loadTargetImages(t, loader, firmware));
   uint8_t text[kMaxVersionLength];
-  const int32_t n = ReadImageVersion(*firmware, t, text);
+  const int32_t n = readImageVersion(*firmware, t, text);
   return std::string(text, text + n);
 }
 
@@ -28,7 +28,7 @@ void Put(Block& block, int32_t offset, const std::string& text) {
 // What a radio carrying exactly the embedded firmware reports.
 Block MatchingBlock() {
   Block block;
-  for (int32_t target : {1, 2, 3, 5}) Put(block, FindTarget(target)->blockOffset, EmbeddedVersion(target));
+  for (int32_t target : {1, 2, 3, 5}) Put(block, findTarget(target)->blockOffset, EmbeddedVersion(target));
   // The DV DSP reports "c0 c1 c2 c3 c4 c5 c6 c7" for its text
   // "c1.c2c3-c4c5c6c7", held as big-endian UTF-16.
   const std::string dv = EmbeddedVersion(4);
@@ -98,7 +98,7 @@ TEST(TargetVersionTest, CompareTargetCases) {
     for (const auto& [offset, text] : c.changes) Put(block, offset, text);
     uint8_t region = c.regionBefore;
     bool malformed = false;
-    EXPECT_EQ(CompareTarget(block, c.target, region, malformed), c.result);
+    EXPECT_EQ(compareTarget(block, c.target, region, malformed), c.result);
     EXPECT_EQ(region, c.regionAfter);
     EXPECT_EQ(malformed, c.malformed);
   }
@@ -106,10 +106,10 @@ TEST(TargetVersionTest, CompareTargetCases) {
 
 // The DV DSP's 8 characters against the UTF-16 text "1.00-0001".
 TEST(TargetVersionTest, DvDspComparesAsUtf16) {
-  const TargetInfo& dv = *FindTarget(4);
-  clsMotS image(dv.imageCapacity);
+  const TargetInfo& dv = *findTarget(4);
+  MemoryImage image(dv.imageCapacity);
   const uint8_t text[18] = {0, '1', 0, '.', 0, '0', 0, '0', 0, '-', 0, '0', 0, '0', 0, '0', 0, '1'};
-  std::memcpy(image.Reserve(dv.versionLocation, 18), text, 18);
+  std::memcpy(image.reserve(dv.versionLocation, 18), text, 18);
   struct Case {
     const char* reported;
     int32_t result;
@@ -121,7 +121,7 @@ TEST(TargetVersionTest, DvDspComparesAsUtf16) {
     Put(block, 28, c.reported);
     uint8_t region = 0;
     bool malformed = false;
-    EXPECT_EQ(CompareTarget(block, 4, region, malformed, image), c.result) << c.reported;
+    EXPECT_EQ(compareTarget(block, 4, region, malformed, image), c.result) << c.reported;
     EXPECT_FALSE(malformed);
   }
 }
@@ -129,7 +129,7 @@ TEST(TargetVersionTest, DvDspComparesAsUtf16) {
 // The CONTROLLER CPU's version pointer holds a processor address; one that
 // leads outside the image finds only fill bytes.
 TEST(TargetVersionTest, VersionPointerOutsideTheImageReadsFill) {
-  const TargetInfo& controller = *FindTarget(2);
+  const TargetInfo& controller = *findTarget(2);
   struct Case {
     uint32_t pointer;
     std::string expected;
@@ -142,12 +142,12 @@ TEST(TargetVersionTest, VersionPointerOutsideTheImageReadsFill) {
       {0x00000000, std::string(8, '\xFF')},
   };
   for (const Case& c : cases) {
-    clsMotS image(controller.imageCapacity);
-    std::memcpy(image.Reserve(0x100, 8), "1.23-456", 8);
-    uint8_t* p = image.Reserve(controller.versionLocation, 4);
+    MemoryImage image(controller.imageCapacity);
+    std::memcpy(image.reserve(0x100, 8), "1.23-456", 8);
+    uint8_t* p = image.reserve(controller.versionLocation, 4);
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(c.pointer >> (8 * i));
     uint8_t out[kMaxVersionLength];
-    ASSERT_EQ(ReadImageVersion(image, controller, out), 8);
+    ASSERT_EQ(readImageVersion(image, controller, out), 8);
     EXPECT_EQ(std::string(out, out + 8), c.expected) << std::hex << c.pointer;
   }
 }
@@ -157,10 +157,10 @@ TEST(TargetVersionTest, VersionPointerOutsideTheImageReadsFill) {
 // or 1. Half the blocks are built from version characters so that many
 // reach the byte comparison. Sanitizer builds catch any read outside.
 TEST(TargetVersionTest, ArbitraryBlocksGiveBoundedAnswers) {
-  std::unique_ptr<clsMotS> images[kLastTarget + 1];
+  std::unique_ptr<MemoryImage> images[kLastTarget + 1];
   for (int32_t target = kFirstTarget; target <= kLastTarget; ++target) {
-    std::unique_ptr<clsMotS> loader;
-    ASSERT_TRUE(LoadTargetImages(*FindTarget(target), loader, images[target]));
+    std::unique_ptr<MemoryImage> loader;
+    ASSERT_TRUE(loadTargetImages(*findTarget(target), loader, images[target]));
   }
   const char pool[] = "AEJX0123456789.- #aQ";
   std::mt19937 rng(36);
@@ -174,7 +174,7 @@ TEST(TargetVersionTest, ArbitraryBlocksGiveBoundedAnswers) {
       const uint8_t regionBefore = static_cast<uint8_t>(rng() % 3);
       uint8_t region = regionBefore;
       bool malformed = false;
-      const int32_t r = CompareTarget(block, target, region, malformed, *images[target]);
+      const int32_t r = compareTarget(block, target, region, malformed, *images[target]);
       ASSERT_GE(r, -255);
       ASSERT_LE(r, 255);
       if (malformed) {

@@ -16,11 +16,11 @@ class UnfinishedProcessorsTest : public ::testing::Test {
  protected:
   std::filesystem::path File() const { return folder_.path() / "state" / "unfinished"; }
 
-  UnfinishedProcessors Open(const std::filesystem::path& file) {
+  UnfinishedProcessors open(const std::filesystem::path& file) {
     return UnfinishedProcessors(file, [this](const std::string& n) { notices_.push_back(n); });
   }
 
-  void Write(const std::string& content) {
+  void write(const std::string& content) {
     std::filesystem::create_directories(File().parent_path());
     std::ofstream(File(), std::ios::binary) << content;
   }
@@ -37,7 +37,7 @@ class UnfinishedProcessorsTest : public ::testing::Test {
 
 TEST_F(UnfinishedProcessorsTest, ChangesReachTheFileAtOnceAndTheNextRunReadsThem) {
   {
-    UnfinishedProcessors record = Open(File());
+    UnfinishedProcessors record = open(File());
     EXPECT_EQ(Contents(record), std::vector<bool>(5, false)) << "no file is an empty record";
     record.add(3);
     record.add(4);
@@ -48,11 +48,11 @@ TEST_F(UnfinishedProcessorsTest, ChangesReachTheFileAtOnceAndTheNextRunReadsThem
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, std::string(kHeader) + "SUB CPU\nDV DSP\n");
 
-  UnfinishedProcessors next = Open(File());
+  UnfinishedProcessors next = open(File());
   EXPECT_EQ(Contents(next), (std::vector<bool>{false, false, true, true, false}));
   next.remove(3);
   next.remove(4);
-  EXPECT_EQ(Contents(Open(File())), std::vector<bool>(5, false));
+  EXPECT_EQ(Contents(open(File())), std::vector<bool>(5, false));
   EXPECT_TRUE(notices_.empty());
   // Nothing but the record is left in its folder.
   int entries = 0;
@@ -74,22 +74,22 @@ TEST_F(UnfinishedProcessorsTest, UnreadableFileMeansEveryProcessorIsWrittenAgain
   };
   for (const auto& [name, content] : cases) {
     notices_.clear();
-    Write(content);
-    EXPECT_EQ(Contents(Open(File())), std::vector<bool>(5, true)) << name;
+    write(content);
+    EXPECT_EQ(Contents(open(File())), std::vector<bool>(5, true)) << name;
     ASSERT_EQ(notices_.size(), 1u) << name;
     EXPECT_NE(notices_[0].find(File().string()), std::string::npos) << notices_[0];
   }
   notices_.clear();
   std::filesystem::remove(File());
   std::filesystem::create_directories(File());
-  EXPECT_EQ(Contents(Open(File())), std::vector<bool>(5, true)) << "a folder in its place";
+  EXPECT_EQ(Contents(open(File())), std::vector<bool>(5, true)) << "a folder in its place";
   EXPECT_EQ(notices_.size(), 1u);
 }
 
 TEST_F(UnfinishedProcessorsTest, RecordThatCannotBeWrittenIsKeptForTheRun) {
   // A file where the folder should be: even root cannot create it.
   std::ofstream(folder_.path() / "blocked") << "x";
-  UnfinishedProcessors record = Open(folder_.path() / "blocked" / "unfinished");
+  UnfinishedProcessors record = open(folder_.path() / "blocked" / "unfinished");
   record.add(2);
   EXPECT_TRUE(record.contains(2));
   ASSERT_EQ(notices_.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(UnfinishedProcessorsTest, RecordThatCannotBeWrittenIsKeptForTheRun) {
   EXPECT_FALSE(record.contains(2));
 
   notices_.clear();
-  UnfinishedProcessors memoryOnly = Open({});
+  UnfinishedProcessors memoryOnly = open({});
   memoryOnly.add(5);
   EXPECT_TRUE(memoryOnly.contains(5));
   EXPECT_EQ(notices_.size(), 1u);

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A pseudo-terminal pair published as a port number in a temporary port
-// directory (ZR5310_PORT_DIR), so that cmcComm opens the slave by number.
+// directory (ZR5310_PORT_DIR), so that SerialPort opens the slave by number.
 // The test keeps its own slave descriptor to read the line settings the port
 // object has set, and talks to the port object through the master.
 class PtyPort {

@@ -48,7 +48,7 @@ const Case kCases[] = {
 TEST(EventScreen, EachEventHasItsScreenBeepAndSearch) {
   for (const Case& c : kCases) {
     SCOPED_TRACE("event " + std::to_string(c.event) + " target " + std::to_string(c.target));
-    const EventScreen reaction = ScreenForEvent(c.event, c.target);
+    const EventScreen reaction = screenForEvent(c.event, c.target);
     EXPECT_EQ(reaction.screen, c.screen);
     EXPECT_EQ(reaction.beep, c.beep);
     EXPECT_EQ(reaction.searchAgain, c.searchAgain);

@@ -259,7 +259,7 @@ const std::vector<ScreenCase> kScreens = {
      false},
 };
 
-constexpr BtnLayout kLayout{252, 24, 138, 82, 338, 24, 138, 82};
+constexpr ButtonRects kLayout{252, 24, 138, 82, 338, 24, 138, 82};
 
 // A window with the controls ShowScreen works on, plus another widget that
 // holds the focus before each screen is shown.
@@ -341,7 +341,7 @@ TEST(MessageScreen, EveryScreenShowsItsLinesButtonsBarAndFocus) {
   for (const ScreenCase& c : kScreens) {
     SCOPED_TRACE("screen " + std::to_string(c.screen));
     w.prepare();
-    ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, c.screen);
+    showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, c.screen);
 
     expectLines(w.box, c.lines);
     EXPECT_EQ(w.first->isVisible(), c.firstVisible);
@@ -381,7 +381,7 @@ TEST(MessageScreen, MinutesTextFillsTheWritingTime) {
   };
   ScreenWindow w;
   for (const Case& c : cases) {
-    ShowScreen(w.box, w.first, w.second, w.bar, &c.minutes, kLayout, 4);
+    showScreen(w.box, w.first, w.second, w.bar, &c.minutes, kLayout, 4);
     EXPECT_EQ(w.box->document()->begin().text().toStdString(), c.line);
   }
 }
@@ -392,32 +392,32 @@ TEST(MessageScreen, MinutesTextLeavesOtherLinesAlone) {
   for (const ScreenCase& c : kScreens) {
     if (c.screen == 4) continue;
     SCOPED_TRACE("screen " + std::to_string(c.screen));
-    ShowScreen(w.box, w.first, w.second, w.bar, &one, kLayout, c.screen);
+    showScreen(w.box, w.first, w.second, w.bar, &one, kLayout, c.screen);
     expectLines(w.box, c.lines);
   }
 }
 
 TEST(MessageScreen, WithoutMinutesTextThePlaceholderStays) {
   ScreenWindow w;
-  ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 4);
+  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 4);
   EXPECT_EQ(w.box->document()->begin().text().toStdString(),
             "Updating the firmware. It will take approx. [%WRTIME%] minutes.");
 }
 
 TEST(MessageScreen, AddMessageLineAppendsAfterWhatIsThere) {
   ScreenWindow w;
-  ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 11);
-  AddMessageLine(w.box, 46, nullptr);
+  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 11);
+  addMessageLine(w.box, 46, nullptr);
   expectLines(w.box, {{false, "Firmware updating is completed. "},
                       {true, "DO NOT turn the ZR-5310 power OFF."}});
 }
 
 TEST(MessageScreen, NumbersOutsideTheTablesChangeNothing) {
   ScreenWindow w;
-  ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 12);
+  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 12);
   for (int screen : {-1, 28, 255})
-    ShowScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, screen);
-  for (int line : {-1, 76}) AddMessageLine(w.box, line, nullptr);
+    showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, screen);
+  for (int line : {-1, 76}) addMessageLine(w.box, line, nullptr);
   expectLines(w.box, {{false, "This update is not needed."}});
   EXPECT_EQ(w.first->text(), "OK");
 }
@@ -425,7 +425,7 @@ TEST(MessageScreen, NumbersOutsideTheTablesChangeNothing) {
 TEST(MessageScreen, ShowScreenWithoutBarLeavesTheBarAlone) {
   ScreenWindow w;
   w.bar->setVisible(true);
-  ShowScreen(w.box, w.first, w.second, nullptr, nullptr, kLayout, 0);
+  showScreen(w.box, w.first, w.second, nullptr, nullptr, kLayout, 0);
   EXPECT_TRUE(w.bar->isVisible());
 }
 
@@ -446,7 +446,7 @@ TEST(ReplaceFirst, ReplacesOnlyTheFirstExactOccurrence) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    EXPECT_EQ(ReplaceFirst(text, c.pattern, c.replacement), c.found) << c.text;
+    EXPECT_EQ(replaceFirst(text, c.pattern, c.replacement), c.found) << c.text;
     EXPECT_EQ(text, c.result) << c.text;
   }
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kTitle = "ZR-5310 Firm Update (Release E5)";
+constexpr const char* kTitle = "ZR-5310 Firm update (Release E5)";
 
 QByteArray readFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
@@ -56,7 +56,7 @@ void expectFlashHoldsFirmware(const TargetInfo& target, const std::string& simNa
   std::copy(firmware.begin(), firmware.end(), image.begin() + imageStart);
 
   std::vector<std::pair<int32_t, int32_t>> areas = {{target.appFirst, target.appLast}};
-  if (target.HasBootArea()) areas.push_back({target.bootFirst, target.bootLast});
+  if (target.hasBootArea()) areas.push_back({target.bootFirst, target.bootLast});
   for (const auto& [first, last] : areas) {
     ASSERT_GE(uint32_t(first), windowFirst);
     ASSERT_LE(uint32_t(last) - windowFirst, uint32_t(flash.size()));
@@ -79,14 +79,14 @@ struct WritingWatch {
   int badCaptions = 0;
 
   void look(UpdateWindows& w) {
-    const int screen = w.form->CurScreen();
+    const int screen = w.form->currentScreen();
     if (screens.empty() || screens.back() != screen) {
       screens.push_back(screen);
       // Neither window may close while a processor is written.
-      if (IsWritingScreen(screen)) closesAllowed += int(w.form->close()) + int(w.caution.close());
+      if (isWritingScreen(screen)) closesAllowed += int(w.form->close()) + int(w.caution.close());
     }
-    if (!IsWritingScreen(screen)) return;
-    if (w.Start()->isEnabled()) ++startEnabled;
+    if (!isWritingScreen(screen)) return;
+    if (w.start()->isEnabled()) ++startEnabled;
     static const QRegularExpression percent(QStringLiteral("^( {2}\\d| \\d\\d|100)% - ") +
                                             QRegularExpression::escape(kTitle) + "$");
     const QString caption = w.form->windowTitle();
@@ -108,14 +108,14 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
 
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
-  w.Start()->click();  // OK
+  w.start()->click();  // OK
   ASSERT_TRUE(w.WaitForScreen(4, 20000));
   WritingWatch watch;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] { watch.look(w); });
   poll.start(1);
-  w.Start()->click();  // Yes
-  ASSERT_TRUE(RunUntil([&] { return w.form->CurScreen() >= 11; }, 180000));
+  w.start()->click();  // Yes
+  ASSERT_TRUE(RunUntil([&] { return w.form->currentScreen() >= 11; }, 180000));
   poll.stop();
 
   EXPECT_EQ(watch.screens, (std::vector<int>{5, 6, 7, 8, 9, 10, 11}));
@@ -127,11 +127,11 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
   EXPECT_EQ(w.beeps, 0);
   QTest::qWait(50);
   EXPECT_EQ(w.form->windowTitle(), kTitle);
-  EXPECT_EQ(w.Start()->text(), "OK");
+  EXPECT_EQ(w.start()->text(), "OK");
 
-  w.Start()->click();  // OK on "completed" ends the program
+  w.start()->click();  // OK on "completed" ends the program
   EXPECT_TRUE(w.Ended());
-  const QJsonObject summary = radio.Stop();
+  const QJsonObject summary = radio.stop();
   EXPECT_EQ(summary["vanishes"].toInt(), 2);  // MAIN CPU and DV DSP restart
   EXPECT_EQ(summary["returns"].toInt(), 2);
   EXPECT_EQ(summary["releases"].toInt(), 1);

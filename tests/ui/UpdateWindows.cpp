@@ -12,7 +12,7 @@
 #include "platform/Dialogs.h"
 #include "sequencer/SegmentTable.h"
 #include "sequencer/TargetTable.h"
-#include "text/OvlLines.h"
+#include "text/BuiltInCatalogue.h"
 #include "ui/UiTestApp.h"
 
 bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -43,9 +43,9 @@ ScopedPortDir::~ScopedPortDir() {
 }
 
 UpdateWindows::UpdateWindows(const std::string& searchLibrary) : app(uiTestApp()) {
-  text.SetLines(OvlLines);
+  text.setLines(kBuiltInCatalogue);
   platform::setBeepHandler([this] { ++beeps; });
-  form = std::make_unique<TForm1>(caution, environment, text, searchLibrary);
+  form = std::make_unique<MainWindow>(caution, environment, text, searchLibrary);
   caution.show();
 }
 
@@ -55,24 +55,24 @@ UpdateWindows::~UpdateWindows() {
 }
 
 void UpdateWindows::Agree() {
-  caution.findChild<QPushButton*>("btOK")->click();
+  caution.findChild<QPushButton*>("agreeButton")->click();
   WaitForScreen(1, 1000);
   QTest::qWait(50);  // the first ticks bring the sequencer to idle, as while a user reads
 }
 
 bool UpdateWindows::WaitForScreen(int screen, int timeoutMs) {
-  return RunUntil([&] { return form->CurScreen() == screen; }, timeoutMs);
+  return RunUntil([&] { return form->currentScreen() == screen; }, timeoutMs);
 }
 
-QPushButton* UpdateWindows::Start() const { return form->findChild<QPushButton*>("Button_Start"); }
-QPushButton* UpdateWindows::Exit() const { return form->findChild<QPushButton*>("Button_Exit"); }
-QTextEdit* UpdateWindows::Message() const { return form->findChild<QTextEdit*>("reMessage"); }
+QPushButton* UpdateWindows::start() const { return form->findChild<QPushButton*>("acceptButton"); }
+QPushButton* UpdateWindows::Exit() const { return form->findChild<QPushButton*>("rejectButton"); }
+QTextEdit* UpdateWindows::Message() const { return form->findChild<QTextEdit*>("messageText"); }
 
 SimulatedRadio::SimulatedRadio(const std::vector<std::string>& options) {
   started = process.start(options);
 }
 
-QJsonObject SimulatedRadio::Stop() {
+QJsonObject SimulatedRadio::stop() {
   std::vector<std::string> lines;
   process.stop(&lines);
   for (const std::string& line : lines)

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/TForm1.h"
-#include "app/TFormOpening.h"
-#include "app/clsEnviron.h"
+#include "app/MainWindow.h"
+#include "app/CautionWindow.h"
+#include "app/AppEnvironment.h"
 #include "sim/SimProcess.h"
-#include "text/clsGTex.h"
+#include "text/TextCatalogue.h"
 
 class QApplication;
 class QPushButton;
@@ -45,17 +45,17 @@ struct UpdateWindows {
   // "Yes" in the caution window: the main window shows screen 1.
   void Agree();
   bool WaitForScreen(int screen, int timeoutMs);
-  QPushButton* Start() const;
+  QPushButton* start() const;
   QPushButton* Exit() const;
   QTextEdit* Message() const;
   bool Ended() const { return closed.count() > 0; }
 
   QApplication& app;
-  clsEnviron environment{"zr5310 window test"};
-  clsGTex text;
-  TFormOpening caution;
-  std::unique_ptr<TForm1> form;
-  QSignalSpy closed{&caution, &TFormOpening::Closed};
+  AppEnvironment environment{"zr5310 window test"};
+  TextCatalogue text;
+  CautionWindow caution;
+  std::unique_ptr<MainWindow> form;
+  QSignalSpy closed{&caution, &CautionWindow::closed};
   int beeps = 0;
 };
 
@@ -76,7 +76,7 @@ std::vector<std::string> CarryingFirmware(const std::string& dir,
 struct SimulatedRadio {
   explicit SimulatedRadio(const std::vector<std::string>& options = {});
   // Ends the radio and reads its summary (counts of what it received).
-  QJsonObject Stop();
+  QJsonObject stop();
 
   simtest::SimProcess process;
   bool started = false;

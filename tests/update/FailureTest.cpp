@@ -31,12 +31,12 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
   QStringList options = c.options;
   if (c.loadFirmware) options = firmware().LoadOptions() + options;
   if (c.radio) {
-    ASSERT_TRUE(radio_.Start(options));
+    ASSERT_TRUE(radio_.start(options));
   }
   if (!c.swapped.isEmpty()) {
     ASSERT_THAT(runner_.Run(false), ElementsAre(22));
-    ASSERT_TRUE(radio_.Stop());
-    ASSERT_TRUE(radio_.Start(c.swapped));
+    ASSERT_TRUE(radio_.stop());
+    ASSERT_TRUE(radio_.start(c.swapped));
   }
   runner_.Run(true);
 
@@ -45,9 +45,9 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
   EXPECT_EQ(last.event, c.event);
   EXPECT_EQ(last.state, c.state);
   EXPECT_EQ(last.target, c.target);
-  EXPECT_FALSE(seq().IsWriting());
+  EXPECT_FALSE(seq().isWriting());
   ASSERT_TRUE(runner_.SettleIdle());
-  EXPECT_EQ(seq().GetState(), clsMainSeq::kIdle);
+  EXPECT_EQ(seq().getState(), UpdateSequencer::kIdle);
   if (c.radio) {
     // Nobody else may open a port the sequencer still holds.
     platform::SerialDevice probe;
@@ -82,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailureTest, ::testing::ValuesIn(kFailures),
 class RefusalTest : public UpdateFixture {};
 
 TEST_F(RefusalTest, RadioForJapanIsRefusedAndReleased) {
-  ASSERT_TRUE(radio_.Start({"--region", "J"}));
+  ASSERT_TRUE(radio_.start({"--region", "J"}));
   EXPECT_THAT(runner_.Run(true), ElementsAre(16, 25));
-  EXPECT_EQ(seq().GetTarget(), clsMainSeq::kTargetRefused);
-  ASSERT_TRUE(radio_.Stop());
+  EXPECT_EQ(seq().getTarget(), UpdateSequencer::kTargetRefused);
+  ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.Stat("releases"), 1);
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
@@ -105,11 +105,11 @@ class VersionQuestionTest : public UpdateFixture,
 
 TEST_P(VersionQuestionTest, AsksForDowngradeOnlyWhenEveryDifferenceIsNewer) {
   const VersionCase& c = GetParam();
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions() + c.options));
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions() + c.options));
   EXPECT_THAT(runner_.Run(false), ElementsAre(c.event));
-  EXPECT_EQ(seq().GetTotalSeconds(), c.seconds);
-  EXPECT_EQ(seq().GetState(), clsMainSeq::kAwaitConfirm);
-  ASSERT_TRUE(radio_.Stop());
+  EXPECT_EQ(seq().getTotalSeconds(), c.seconds);
+  EXPECT_EQ(seq().getState(), UpdateSequencer::kAwaitConfirmation);
+  ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.Stat("releases"), 0);
 }
 

@@ -24,7 +24,7 @@ std::vector<uint8_t> ReadAll(const QString& path, bool& ok) {
 }
 
 // The first address of a processor's window in a simulator dump manifest.
-bool WindowStart(const QString& dumpDir, const char* processor, int64_t& first) {
+bool windowStart(const QString& dumpDir, const char* processor, int64_t& first) {
   QFile file(dumpDir + "/manifest.txt");
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
   QTextStream in(&file);
@@ -64,7 +64,7 @@ FirmwareSet::FirmwareSet() {
 const char* FirmwareSet::SimName(int target) { return kSimNames[target - kFirstTarget]; }
 
 QString FirmwareSet::FirmwareFile(int target) const {
-  return dir_ + "/" + kSegments[FindTarget(target)->firmwareSegment].name + ".bin";
+  return dir_ + "/" + kSegments[findTarget(target)->firmwareSegment].name + ".bin";
 }
 
 QStringList FirmwareSet::LoadOptions(const std::vector<int>& except) const {
@@ -77,7 +77,7 @@ QStringList FirmwareSet::LoadOptions(const std::vector<int>& except) const {
 }
 
 int64_t FirmwareSet::SegmentStart(int target) const {
-  const TargetInfo* info = FindTarget(target);
+  const TargetInfo* info = findTarget(target);
   return int64_t{kSegments[info->firmwareSegment].start} - info->addressBase;
 }
 
@@ -96,9 +96,9 @@ std::string FirmwareSet::CompareFlash(const QString& dumpDir, int target) const 
   int64_t first = 0;
   bool ok = false;
   const std::vector<uint8_t> flash = ReadAll(dumpDir + "/" + name + ".bin", ok);
-  if (!ok || !WindowStart(dumpDir, name, first)) return std::string("no dump of ") + name;
-  const TargetInfo* info = FindTarget(target);
-  const int64_t areas[2][2] = {{info->bootFirst, info->HasBootArea() ? info->bootLast : -1},
+  if (!ok || !windowStart(dumpDir, name, first)) return std::string("no dump of ") + name;
+  const TargetInfo* info = findTarget(target);
+  const int64_t areas[2][2] = {{info->bootFirst, info->hasBootArea() ? info->bootLast : -1},
                                {info->appFirst, info->appLast}};
   for (const auto& area : areas) {
     for (int64_t a = area[0]; a <= area[1]; ++a) {

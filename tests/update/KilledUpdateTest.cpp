@@ -31,7 +31,7 @@ class UpdaterProcess {
     process_.kill();
     process_.waitForFinished();
   }
-  bool Start() {
+  bool start() {
     process_.start(ZR5310_DEMO_PATH, {});
     return process_.waitForStarted(kStartMs);
   }
@@ -45,11 +45,11 @@ class UpdaterProcess {
 class KilledUpdateTest : public UpdateFixture {};
 
 TEST_F(KilledUpdateTest, NextStartOfTheProgramRewritesTheProcessorCutShort) {
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions({kSub})
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({kSub})
                            << "--vanish-at" << "sub:90" << "--no-return"));
   {
     UpdaterProcess first(portDir_.path());
-    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.start());
     // Killed while it waits for the lost radio's answer to a SUB CPU block,
     // past the block that holds the version.
     QDeadlineTimer deadline(kLostMs);
@@ -58,18 +58,18 @@ TEST_F(KilledUpdateTest, NextStartOfTheProgramRewritesTheProcessorCutShort) {
     first.process().kill();
     ASSERT_TRUE(first.process().waitForFinished());
   }
-  ASSERT_TRUE(radio_.Stop());
+  ASSERT_TRUE(radio_.stop());
   EXPECT_TRUE(UnfinishedProcessors(UnfinishedProcessors::defaultFile(), {}).contains(kSub));
 
   SimRadio again(portDir_.path(), kPort);
-  ASSERT_TRUE(again.Start(radio_.LoadsFromDump()));
+  ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
   UpdaterProcess second(portDir_.path());
-  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(second.start());
   ASSERT_TRUE(second.process().waitForFinished(kUpdateMs));
   const std::string output = second.process().readAll().toStdString();
   EXPECT_EQ(second.process().exitCode(), 0) << output;
   EXPECT_NE(output.find("Firmware updating is completed."), std::string::npos) << output;
-  ASSERT_TRUE(again.Stop());
+  ASSERT_TRUE(again.stop());
   EXPECT_EQ(again.TargetStat("sub", "runs"), 1);
   for (int t = kFirstTarget; t <= kLastTarget; ++t) {
     EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), t), "") << "target " << t;

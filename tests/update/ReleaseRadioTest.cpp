@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "sequencer/clsMainSeq.h"
+#include "sequencer/UpdateSequencer.h"
 #include "serial/PtyPort.h"
 #include "update/SeqRunner.h"
 
@@ -25,8 +25,8 @@ struct SpeedSample {
 TEST(ReleaseRadioTest, SendsTheLeaveByteAt38400Baud) {
   EnsureQtApp();
   PtyPort pty(7);
-  clsMainSeq seq;
-  seq.SetPort(pty.port());
+  UpdateSequencer seq;
+  seq.setPort(pty.port());
 
   std::vector<SpeedSample> samples;
   std::vector<uint8_t> received;
@@ -41,7 +41,7 @@ TEST(ReleaseRadioTest, SendsTheLeaveByteAt38400Baud) {
     arrival = Clock::now();
   });
   std::this_thread::sleep_for(milliseconds(20));
-  seq.ReleaseRadio();
+  seq.releaseRadio();
   watcher.join();
 
   ASSERT_EQ(received, std::vector<uint8_t>{0x06});

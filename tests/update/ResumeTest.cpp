@@ -33,25 +33,25 @@ class CutShortTest : public UpdateFixture, public ::testing::WithParamInterface<
 TEST_P(CutShortTest, IsWrittenAgainByTheNextRunWhateverItReports) {
   const CutShortCase& c = GetParam();
   const QStringList start = c.othersWritten ? firmware().LoadOptions({c.target}) : QStringList();
-  ASSERT_TRUE(radio_.Start(start + c.fault));
+  ASSERT_TRUE(radio_.start(start + c.fault));
   runner_.Run(true);
   ASSERT_FALSE(runner_.EventLog().empty());
-  EXPECT_EQ(runner_.EventLog().back().event, clsMainSeq::kEvWriteFailed);
+  EXPECT_EQ(runner_.EventLog().back().event, UpdateSequencer::kEvWriteFailed);
   EXPECT_EQ(runner_.EventLog().back().target, c.target);
-  ASSERT_TRUE(radio_.Stop());
+  ASSERT_TRUE(radio_.stop());
   EXPECT_TRUE(Record().contains(c.target));
 
   // The same radio, as the failed run left it, with the next run of the
   // program: a sequencer of its own that shares only the record.
   SimRadio again(portDir_.path(), kPort);
-  ASSERT_TRUE(again.Start(radio_.LoadsFromDump()));
+  ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
   SeqRunner nextRun(portDir_.path(), kPort);
   ASSERT_TRUE(nextRun.SettleIdle());
   const std::vector<int> events = nextRun.Run(true);
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front(), clsMainSeq::kEvConfirmUpdate);
-  EXPECT_EQ(events.back(), clsMainSeq::kEvFinished);
-  ASSERT_TRUE(again.Stop());
+  EXPECT_EQ(events.front(), UpdateSequencer::kEvConfirmUpdate);
+  EXPECT_EQ(events.back(), UpdateSequencer::kEvFinished);
+  ASSERT_TRUE(again.stop());
 
   EXPECT_EQ(again.TargetStat(FirmwareSet::SimName(c.target), "runs"), 1);
   EXPECT_EQ(again.TargetStat(FirmwareSet::SimName(c.target), "checksum_ok"), 1);
@@ -85,20 +85,20 @@ class RecordedProcessorTest : public UpdateFixture {
 
 TEST_F(RecordedProcessorTest, MakesAnUpToDateRadioAskForAnUpdate) {
   RecordUnfinished(kSub);
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions()));
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions()));
   EXPECT_THAT(nextRun_->Run(true), ElementsAre(22, 19, 25));
-  EXPECT_EQ(nextRun_->Seq().GetTotalSeconds(), FindTarget(kSub)->timeWeightSeconds);
-  ASSERT_TRUE(radio_.Stop());
+  EXPECT_EQ(nextRun_->sequencer().getTotalSeconds(), findTarget(kSub)->timeWeightSeconds);
+  ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.TargetStat("sub", "runs"), 1);
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
 
 TEST_F(RecordedProcessorTest, TurnsADowngradeIntoAnUpdate) {
   RecordUnfinished(kSub);
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions() << "--newer" << "dvdsp"));
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions() << "--newer" << "dvdsp"));
   EXPECT_THAT(nextRun_->Run(false), ElementsAre(22));
-  EXPECT_EQ(nextRun_->Seq().GetTotalSeconds(),
-            FindTarget(kSub)->timeWeightSeconds + FindTarget(4)->timeWeightSeconds);
+  EXPECT_EQ(nextRun_->sequencer().getTotalSeconds(),
+            findTarget(kSub)->timeWeightSeconds + findTarget(4)->timeWeightSeconds);
 }
 
 }  // namespace

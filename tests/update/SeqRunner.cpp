@@ -10,7 +10,7 @@ namespace {
 constexpr int kReturnMs = 20000;  // a restarting radio comes back within this
 
 bool IsWritingEvent(int e) {
-  return e >= clsMainSeq::kEvWritingTarget && e < clsMainSeq::kEvWritingTarget + kLastTarget;
+  return e >= UpdateSequencer::kEvWritingTarget && e < UpdateSequencer::kEvWritingTarget + kLastTarget;
 }
 
 }  // namespace
@@ -36,24 +36,24 @@ std::filesystem::path SeqRunner::RecordFile(const QString& portDir) {
 
 int SeqRunner::Tick() {
   QCoreApplication::processEvents();
-  const int before = seq_.GetState();
-  const int event = seq_.Step();
-  if (event != 0) seq_.ClearEvent();
+  const int before = seq_.getState();
+  const int event = seq_.step();
+  if (event != 0) seq_.clearEvent();
   Record(event);
-  if (onTick) onTick(before, seq_.GetState());
+  if (onTick) onTick(before, seq_.getState());
   QThread::msleep(1);
   return event;
 }
 
 void SeqRunner::Record(int event) {
-  if (event != 0) eventLog_.push_back({event, seq_.GetState(), seq_.GetTarget()});
+  if (event != 0) eventLog_.push_back({event, seq_.getState(), seq_.getTarget()});
   if (IsWritingEvent(event)) {
     progressRuns_.emplace_back();
     inRun_ = true;
   }
-  if (inRun_) progressRuns_.back().push_back(seq_.GetProgress());
-  if (event != 0 && event < clsMainSeq::kEvWritingTarget) inRun_ = false;
-  if (event == clsMainSeq::kEvFinished) inRun_ = false;
+  if (inRun_) progressRuns_.back().push_back(seq_.getProgress());
+  if (event != 0 && event < UpdateSequencer::kEvWritingTarget) inRun_ = false;
+  if (event == UpdateSequencer::kEvFinished) inRun_ = false;
 }
 
 int SeqRunner::NextEvent(int timeoutMs) {
@@ -66,7 +66,7 @@ int SeqRunner::NextEvent(int timeoutMs) {
 
 bool SeqRunner::SettleIdle(int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
-  while (!seq_.IsIdle() || seq_.GetState() == clsMainSeq::kStandby) {
+  while (!seq_.isIdle() || seq_.getState() == UpdateSequencer::kStandby) {
     if (deadline.hasExpired()) return false;
     Tick();
   }
@@ -85,23 +85,23 @@ bool SeqRunner::WaitForRadio(int timeoutMs) {
 
 std::vector<int> SeqRunner::Run(bool confirm, int timeoutMs) {
   std::vector<int> events;
-  seq_.SetPort(port_);
-  seq_.Start();
+  seq_.setPort(port_);
+  seq_.start();
   QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {
     const int event = Tick();
     if (event == 0) {
-      if (seq_.IsIdle()) break;
+      if (seq_.isIdle()) break;
       continue;
     }
     events.push_back(event);
     const bool question =
-        event == clsMainSeq::kEvConfirmUpdate || event == clsMainSeq::kEvConfirmDowngrade;
-    if (question && confirm) seq_.Start();
-    if (event == clsMainSeq::kEvReconnectNeeded) {
+        event == UpdateSequencer::kEvConfirmUpdate || event == UpdateSequencer::kEvConfirmDowngrade;
+    if (question && confirm) seq_.start();
+    if (event == UpdateSequencer::kEvReconnectNeeded) {
       if (!WaitForRadio(kReturnMs)) break;
-      seq_.SetPort(port_);
-      seq_.Start();
+      seq_.setPort(port_);
+      seq_.start();
     }
   }
   return events;

@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "sequencer/clsMainSeq.h"
+#include "sequencer/UpdateSequencer.h"
 
-// Drives clsMainSeq as the main window's tick does: about once a
+// Drives UpdateSequencer as the main window's tick does: about once a
 // millisecond, with the event loop run in between (the serial port's write
 // task lives on it), every event cleared after it was taken.
 class SeqRunner {
@@ -19,7 +19,7 @@ class SeqRunner {
 
   static std::filesystem::path RecordFile(const QString& portDir);
 
-  clsMainSeq& Seq() { return seq_; }
+  UpdateSequencer& sequencer() { return seq_; }
 
   // One tick; returns the event it raised (0 for none).
   int Tick();
@@ -55,7 +55,7 @@ class SeqRunner {
 
   QString link_;
   int port_;
-  clsMainSeq seq_;
+  UpdateSequencer seq_;
   std::vector<EventRecord> eventLog_;
   std::vector<std::vector<int>> progressRuns_;
   bool inRun_ = false;

@@ -25,10 +25,10 @@ SimRadio::SimRadio(QString portDir, int port) : portDir_(std::move(portDir)), po
 }
 
 SimRadio::~SimRadio() {
-  if (process_.state() != QProcess::NotRunning) Stop();
+  if (process_.state() != QProcess::NotRunning) stop();
 }
 
-bool SimRadio::Start(const QStringList& options) {
+bool SimRadio::start(const QStringList& options) {
   QStringList args{"--port",    QString::number(port_),
                    "--port-dir", portDir_,
                    "--dump",    DumpDir(),
@@ -47,7 +47,7 @@ bool SimRadio::Start(const QStringList& options) {
   return IsPublished();
 }
 
-bool SimRadio::Stop() {
+bool SimRadio::stop() {
   process_.terminate();
   if (!process_.waitForFinished(kStopMs)) {
     process_.kill();

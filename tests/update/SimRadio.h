@@ -18,9 +18,9 @@ class SimRadio {
 
   // Starts the radio with extra options (a short restart unless they name
   // one); true once its port is published.
-  bool Start(const QStringList& options = {});
+  bool start(const QStringList& options = {});
   // Ends it cleanly (flash dumped, summary written); true when it did.
-  bool Stop();
+  bool stop();
 
   bool IsPublished() const;
   QString LinkPath() const;

@@ -21,7 +21,7 @@ class UpdateFixture : public ::testing::Test {
   }
 
   const FirmwareSet& firmware() const { return FirmwareSet::Get(); }
-  clsMainSeq& seq() { return runner_.Seq(); }
+  UpdateSequencer& seq() { return runner_.sequencer(); }
 
   QTemporaryDir portDir_;
   SimRadio radio_{portDir_.path(), kPort};

@@ -38,7 +38,7 @@ void ExpectFlashIsFirmware(const FirmwareSet& firmware, const QString& dumpDir) 
 
 // Blocks of an area that hold anything but 0xFF in the target's image.
 int NonBlankBlocks(const FirmwareSet& firmware, int target, int64_t first, int64_t last) {
-  const int blockSize = FindTarget(target)->blockSize;
+  const int blockSize = findTarget(target)->blockSize;
   int count = 0;
   for (int64_t block = first; block <= last; block += blockSize) {
     for (int64_t a = block; a < block + blockSize; ++a) {
@@ -69,12 +69,12 @@ constexpr WritePass kWritePasses[] = {
 // DSPs take every block of their area and one check-sum.
 void ExpectFramesOfABlankRadio(const FirmwareSet& firmware, const SimRadio& radio) {
   for (const WritePass& pass : kWritePasses) {
-    const TargetInfo& info = *FindTarget(pass.target);
+    const TargetInfo& info = *findTarget(pass.target);
     const char* name = FirmwareSet::SimName(pass.target);
     const int64_t blocks = (pass.last + 1 - pass.first) / info.blockSize;
     int64_t compares = 0;
     int64_t writes = blocks;
-    if (info.HasBootArea()) {
+    if (info.hasBootArea()) {
       const int bootBlocks = (info.bootLast + 1 - info.bootFirst) / info.blockSize;
       while (compares < bootBlocks &&
              NonBlankBlocks(firmware, pass.target, info.bootFirst + compares * info.blockSize,
@@ -88,7 +88,7 @@ void ExpectFramesOfABlankRadio(const FirmwareSet& firmware, const SimRadio& radi
       writes = NonBlankBlocks(firmware, pass.target, info.bootFirst, info.bootLast) + passWrites;
     }
     EXPECT_EQ(radio.TargetStat(name, "compare"), compares) << name;
-    EXPECT_EQ(radio.TargetStat(name, "differ"), info.HasBootArea() ? 1 : 0) << name;
+    EXPECT_EQ(radio.TargetStat(name, "differ"), info.hasBootArea() ? 1 : 0) << name;
     EXPECT_EQ(radio.TargetStat(name, "write"), writes) << name;
     EXPECT_EQ(radio.TargetStat(name, "checksum"), 1) << name;
     EXPECT_EQ(radio.TargetStat(name, "end"), 1) << name;
@@ -98,18 +98,18 @@ void ExpectFramesOfABlankRadio(const FirmwareSet& firmware, const SimRadio& radi
 class UpdateTest : public UpdateFixture {};
 
 TEST_F(UpdateTest, BlankRadioIsWrittenWholeAndThenNeedsNothing) {
-  ASSERT_TRUE(radio_.Start());
+  ASSERT_TRUE(radio_.start());
   EXPECT_THAT(runner_.Run(true), ElementsAre(22, 17, 24, 18, 19, 20, 24, 21, 25));
-  EXPECT_EQ(seq().GetTarget(), 5);
-  EXPECT_EQ(seq().GetTotalSeconds(), 205 + 154 + 12 + 103 + 43);
-  EXPECT_FALSE(seq().IsWriting());
+  EXPECT_EQ(seq().getTarget(), 5);
+  EXPECT_EQ(seq().getTotalSeconds(), 205 + 154 + 12 + 103 + 43);
+  EXPECT_FALSE(seq().isWriting());
   ExpectProgressRuns(runner_.ProgressRuns(), 5);
 
   // Everything is up to date now: no question, 0x06 and target 0.
   EXPECT_THAT(runner_.Run(true), ElementsAre(25));
-  EXPECT_EQ(seq().GetTarget(), 0);
+  EXPECT_EQ(seq().getTarget(), 0);
 
-  ASSERT_TRUE(radio_.Stop());
+  ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.Stat("releases"), 2);
   EXPECT_EQ(radio_.Stat("bad_frames"), 0);
   for (int t = kFirstTarget; t <= kLastTarget; ++t) {
@@ -121,23 +121,23 @@ TEST_F(UpdateTest, BlankRadioIsWrittenWholeAndThenNeedsNothing) {
 }
 
 TEST_F(UpdateTest, RadioLostInControllerResumesThereWithoutRewritingMain) {
-  ASSERT_TRUE(radio_.Start({"--vanish-at", "controller:400"}));
+  ASSERT_TRUE(radio_.start({"--vanish-at", "controller:400"}));
   EXPECT_THAT(runner_.Run(true), ElementsAre(22, 17, 24, 18, 9));
-  EXPECT_EQ(seq().GetTarget(), kController);
-  EXPECT_FALSE(seq().IsWriting());
-  ASSERT_TRUE(radio_.Stop());
+  EXPECT_EQ(seq().getTarget(), kController);
+  EXPECT_FALSE(seq().isWriting());
+  ASSERT_TRUE(radio_.stop());
 
   // The same radio, as the lost one left its flash, found again; started
   // in the first idle step after the failure, before state 4 has run.
-  ASSERT_TRUE(seq().IsIdle());
+  ASSERT_TRUE(seq().isIdle());
   SimRadio again(portDir_.path(), kPort);
-  ASSERT_TRUE(again.Start(radio_.LoadsFromDump()));
+  ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
   const size_t runsBefore = runner_.ProgressRuns().size();
   EXPECT_THAT(runner_.Run(true), ElementsAre(22, 18, 19, 20, 24, 21, 25));
   const auto& runs = runner_.ProgressRuns();
   ExpectProgressRuns({runs.begin() + runsBefore, runs.end()}, 4);
 
-  ASSERT_TRUE(again.Stop());
+  ASSERT_TRUE(again.stop());
   EXPECT_EQ(again.TargetStat("main", "runs"), 0);
   // Its boot area had been written before the loss: compared, not rewritten.
   EXPECT_EQ(again.TargetStat("controller", "compare"), 128);
@@ -148,26 +148,26 @@ TEST_F(UpdateTest, RadioLostInControllerResumesThereWithoutRewritingMain) {
 TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
   // SUB CPU holds its firmware with one boot block changed, and reports no
   // version, so that it is written.
-  const int blockSize = FindTarget(kSub)->blockSize;
+  const int blockSize = findTarget(kSub)->blockSize;
   std::vector<uint8_t> flash = firmware().Segment(kSub);
   int changed = 4;
   while (NonBlankBlocks(firmware(), kSub, changed * blockSize, changed * blockSize) == 0) ++changed;
   flash[changed * blockSize + 17] ^= 0x5A;
-  std::memcpy(&flash[FindTarget(kSub)->versionLocation], "X.XX-XXX", 8);
+  std::memcpy(&flash[findTarget(kSub)->versionLocation], "X.XX-XXX", 8);
   const QString file = portDir_.filePath("sub-start.bin");
   QFile out(file);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(reinterpret_cast<const char*>(flash.data()), static_cast<qint64>(flash.size()));
   out.close();
 
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions({kSub}) << "--load" << ("sub=" + file)));
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({kSub}) << "--load" << ("sub=" + file)));
   EXPECT_THAT(runner_.Run(true), ElementsAre(22, 19, 25));
   // Reaching 255 exactly shows the total units dropped by the boot blocks
   // that were never compared.
   ExpectProgressRuns(runner_.ProgressRuns(), 1);
 
-  ASSERT_TRUE(radio_.Stop());
-  const TargetInfo& sub = *FindTarget(kSub);
+  ASSERT_TRUE(radio_.stop());
+  const TargetInfo& sub = *findTarget(kSub);
   EXPECT_EQ(radio_.TargetStat("sub", "compare"), changed + 1);
   EXPECT_EQ(radio_.TargetStat("sub", "differ"), 1);
   EXPECT_EQ(radio_.TargetStat("sub", "write"),
@@ -196,11 +196,11 @@ TEST_P(DspChecksumTest, GoesOutJustBeforeTheLastBlock) {
   const ChecksumOrderCase& c = GetParam();
   const QString name = FirmwareSet::SimName(c.target);
   const QString refused = QString("%1:%2").arg(name).arg(c.refusedFrame);
-  ASSERT_TRUE(radio_.Start(firmware().LoadOptions()
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions()
                            << "--older" << name << "--nak-frame" << refused));
-  EXPECT_THAT(runner_.Run(true), ElementsAre(22, clsMainSeq::kEvWritingTarget + c.target - 1,
-                                             clsMainSeq::kEvWriteFailed));
-  ASSERT_TRUE(radio_.Stop());
+  EXPECT_THAT(runner_.Run(true), ElementsAre(22, UpdateSequencer::kEvWritingTarget + c.target - 1,
+                                             UpdateSequencer::kEvWriteFailed));
+  ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "write"), c.writes);
   EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "checksum"), c.checksums);
 }

@@ -7,29 +7,29 @@
 #include <cstdlib>
 
 #include "app/ProgramEntry.h"
-#include "app/TForm1.h"
-#include "app/TFormOpening.h"
-#include "app/clsEnviron.h"
+#include "app/MainWindow.h"
+#include "app/CautionWindow.h"
+#include "app/AppEnvironment.h"
 #include "app/demo/DemoWalker.h"
-#include "text/OvlLines.h"
-#include "text/clsGTex.h"
+#include "text/BuiltInCatalogue.h"
+#include "text/TextCatalogue.h"
 
 namespace {
 
 constexpr int kCompletedScreen = 11;
 constexpr int kPauseMs = 600;  // how long each screen stays before its button is pressed
 
-clsEnviron environment(clsEnviron::kMutexName);
-clsGTex catalogue;
+AppEnvironment environment(AppEnvironment::kMutexName);
+TextCatalogue catalogue;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const QString shotDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
   int last = -1;
-  programEntry(argc, argv, environment, catalogue, OvlLines,
-               [&](TFormOpening& caution, TForm1& mainForm) {
-                 new DemoWalker(caution, mainForm, shotDir, kPauseMs, last);  // owned by caution
+  programEntry(argc, argv, environment, catalogue, kBuiltInCatalogue,
+               [&](CautionWindow& caution, MainWindow& mainWindow) {
+                 new DemoWalker(caution, mainWindow, shotDir, kPauseMs, last);  // owned by caution
                });
   std::printf("\nThe demo ended on screen %d%s\n", last,
               last == kCompletedScreen ? ": the update completed." : ".");

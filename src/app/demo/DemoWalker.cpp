@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "app/MessageScreen.h"
-#include "app/TForm1.h"
-#include "app/TFormOpening.h"
+#include "app/MainWindow.h"
+#include "app/CautionWindow.h"
 
 namespace {
 
@@ -27,98 +27,98 @@ void printText(const QTextEdit* box) {
 
 }  // namespace
 
-DemoWalker::DemoWalker(TFormOpening& caution, TForm1& mainForm, QString shotDir, int pauseMs,
+DemoWalker::DemoWalker(CautionWindow& caution, MainWindow& mainWindow, QString shotDir, int pauseMs,
                        int& lastScreen)
     : QObject(&caution),
-      caution(caution),
-      mainForm(mainForm),
-      shotDir(std::move(shotDir)),
-      pauseMs(pauseMs),
-      lastScreen(lastScreen) {
-  lastScreen = -1;
-  if (!this->shotDir.isEmpty()) QDir().mkpath(this->shotDir);
-  connect(&poll, &QTimer::timeout, this, &DemoWalker::Poll);
-  poll.start(kPollMs);
-  sinceChange.start();
+      caution_(caution),
+      mainWindow_(mainWindow),
+      shotDir_(std::move(shotDir)),
+      pauseMs_(pauseMs),
+      lastScreen_(lastScreen) {
+  lastScreen_ = -1;
+  if (!shotDir_.isEmpty()) QDir().mkpath(shotDir_);
+  connect(&pollTimer_, &QTimer::timeout, this, &DemoWalker::poll);
+  pollTimer_.start(kPollMs);
+  sinceChange_.start();
 }
 
-int DemoWalker::ScreenOnView() const {
-  if (caution.isVisible()) return 0;
-  if (mainForm.isVisible()) return mainForm.CurScreen();
+int DemoWalker::screenOnView() const {
+  if (caution_.isVisible()) return 0;
+  if (mainWindow_.isVisible()) return mainWindow_.currentScreen();
   return -1;
 }
 
-QWidget* DemoWalker::WindowOnView() const {
-  if (caution.isVisible()) return &caution;
-  return &mainForm;
+QWidget* DemoWalker::windowOnView() const {
+  if (caution_.isVisible()) return &caution_;
+  return &mainWindow_;
 }
 
-void DemoWalker::Poll() {
-  const int screen = ScreenOnView();
+void DemoWalker::poll() {
+  const int screen = screenOnView();
   if (screen < 0) return;
-  if (screen != lastScreen) Arrive(screen);
-  ReportProgress();
-  PressWhenDue();
-  if (sinceChange.elapsed() > kStallMs) GiveUp();
+  if (screen != lastScreen_) arrive(screen);
+  reportProgress();
+  pressWhenDue();
+  if (sinceChange_.elapsed() > kStallMs) giveUp();
 }
 
-void DemoWalker::Arrive(int screen) {
-  lastScreen = screen;
-  pressed = false;
-  lastTenth = -1;
-  sinceChange.restart();
+void DemoWalker::arrive(int screen) {
+  lastScreen_ = screen;
+  pressed_ = false;
+  lastTenth_ = -1;
+  sinceChange_.restart();
   std::printf("\nScreen %d\n", screen);
-  const char* boxName = screen == 0 ? "reCaution" : "reMessage";
-  printText(WindowOnView()->findChild<QTextEdit*>(QString::fromLatin1(boxName)));
+  const char* boxName = screen == 0 ? "cautionText" : "messageText";
+  printText(windowOnView()->findChild<QTextEdit*>(QString::fromLatin1(boxName)));
   std::fflush(stdout);
-  SaveShot(QStringLiteral("%1-screen-%2").arg(++shotCount, 2, 10, QChar('0')).arg(screen));
+  saveShot(QStringLiteral("%1-screen-%2").arg(++shotCount_, 2, 10, QChar('0')).arg(screen));
 }
 
 // The affirmative answer on each screen that asks one; failures and final
 // screens are acknowledged too, so that the demo always ends.
-QPushButton* DemoWalker::ButtonFor(int screen) const {
-  if (screen == 0) return caution.findChild<QPushButton*>(QStringLiteral("btOK"));
-  if (screen == 2 || screen == 5 || IsWritingScreen(screen)) return nullptr;
+QPushButton* DemoWalker::buttonFor(int screen) const {
+  if (screen == 0) return caution_.findChild<QPushButton*>(QStringLiteral("agreeButton"));
+  if (screen == 2 || screen == 5 || isWritingScreen(screen)) return nullptr;
   const bool failureWithRetry = screen >= 13 && screen != 17 && screen <= 22;
-  const char* name = failureWithRetry ? "Button_Exit" : "Button_Start";
-  return mainForm.findChild<QPushButton*>(QString::fromLatin1(name));
+  const char* name = failureWithRetry ? "rejectButton" : "acceptButton";
+  return mainWindow_.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-void DemoWalker::PressWhenDue() {
-  if (pressed || sinceChange.elapsed() < pauseMs) return;
-  QPushButton* button = ButtonFor(lastScreen);
+void DemoWalker::pressWhenDue() {
+  if (pressed_ || sinceChange_.elapsed() < pauseMs_) return;
+  QPushButton* button = buttonFor(lastScreen_);
   if (button == nullptr || !button->isVisible() || !button->isEnabled()) return;
-  pressed = true;
+  pressed_ = true;
   std::printf("  -> %s\n", button->text().toLatin1().constData());
   std::fflush(stdout);
   button->click();
 }
 
-void DemoWalker::ReportProgress() {
-  if (!IsWritingScreen(lastScreen)) return;
-  const auto* bar = mainForm.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+void DemoWalker::reportProgress() {
+  if (!isWritingScreen(lastScreen_)) return;
+  const auto* bar = mainWindow_.findChild<QProgressBar*>(QStringLiteral("progressBar"));
   const int tenth = bar->value() * 10 / 255;
-  if (tenth == lastTenth) return;
-  lastTenth = tenth;
-  sinceChange.restart();
-  std::printf("  %-15s %s\n", kProcessors[lastScreen - 6],
-              mainForm.windowTitle().toLatin1().constData());
+  if (tenth == lastTenth_) return;
+  lastTenth_ = tenth;
+  sinceChange_.restart();
+  std::printf("  %-15s %s\n", kProcessors[lastScreen_ - 6],
+              mainWindow_.windowTitle().toLatin1().constData());
   std::fflush(stdout);
-  if (!halfwayShot && tenth >= 5) {
-    halfwayShot = true;
-    SaveShot(QStringLiteral("%1-screen-%2-halfway").arg(++shotCount, 2, 10, QChar('0')).arg(lastScreen));
+  if (!halfwayShot_ && tenth >= 5) {
+    halfwayShot_ = true;
+    saveShot(QStringLiteral("%1-screen-%2-halfway").arg(++shotCount_, 2, 10, QChar('0')).arg(lastScreen_));
   }
 }
 
-void DemoWalker::SaveShot(const QString& name) {
-  if (shotDir.isEmpty()) return;
-  const QString path = QDir(shotDir).filePath(name + QStringLiteral(".png"));
-  if (!WindowOnView()->grab().save(path)) std::printf("  (could not save %s)\n", path.toLatin1().constData());
+void DemoWalker::saveShot(const QString& name) {
+  if (shotDir_.isEmpty()) return;
+  const QString path = QDir(shotDir_).filePath(name + QStringLiteral(".png"));
+  if (!windowOnView()->grab().save(path)) std::printf("  (could not save %s)\n", path.toLatin1().constData());
 }
 
-void DemoWalker::GiveUp() {
+void DemoWalker::giveUp() {
   std::printf("\nNothing changed for %lld s; the demo stops here.\n", kStallMs / 1000);
   std::fflush(stdout);
-  poll.stop();
+  pollTimer_.stop();
   QCoreApplication::exit(1);
 }

@@ -7,8 +7,8 @@
 
 class QPushButton;
 class QWidget;
-class TForm1;
-class TFormOpening;
+class MainWindow;
+class CautionWindow;
 
 // Walks the update's affirmative path through the real windows, as a user
 // who agrees, presses OK and answers Yes would: prints each screen's text and
@@ -19,28 +19,28 @@ class DemoWalker : public QObject {
   // Lives as a child of the caution window, so it goes with the windows;
   // `lastScreen` outlives it and ends as the last screen on view (11 when
   // the update completed).
-  DemoWalker(TFormOpening& caution, TForm1& mainForm, QString shotDir, int pauseMs, int& lastScreen);
+  DemoWalker(CautionWindow& caution, MainWindow& mainWindow, QString shotDir, int pauseMs, int& lastScreen);
 
  private:
-  void Poll();
-  int ScreenOnView() const;
-  QWidget* WindowOnView() const;
-  void Arrive(int screen);
-  void PressWhenDue();
-  QPushButton* ButtonFor(int screen) const;
-  void ReportProgress();
-  void SaveShot(const QString& name);
-  void GiveUp();
+  void poll();
+  int screenOnView() const;
+  QWidget* windowOnView() const;
+  void arrive(int screen);
+  void pressWhenDue();
+  QPushButton* buttonFor(int screen) const;
+  void reportProgress();
+  void saveShot(const QString& name);
+  void giveUp();
 
-  TFormOpening& caution;
-  TForm1& mainForm;
-  QString shotDir;
-  int pauseMs;
-  QTimer poll;
-  QElapsedTimer sinceChange;
-  int& lastScreen;
-  int shotCount = 0;
-  bool pressed = false;
-  int lastTenth = -1;
-  bool halfwayShot = false;
+  CautionWindow& caution_;
+  MainWindow& mainWindow_;
+  QString shotDir_;
+  int pauseMs_;
+  QTimer pollTimer_;
+  QElapsedTimer sinceChange_;
+  int& lastScreen_;
+  int shotCount_ = 0;
+  bool pressed_ = false;
+  int lastTenth_ = -1;
+  bool halfwayShot_ = false;
 };

@@ -1,0 +1,114 @@
+#include "app/CautionWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
+#include "app/MainWindow.h"
+#include "app/TitlePicture.h"
+#include "app/WindowLook.h"
+
+namespace {
+
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+// White, with a one-pixel black frame along the window's edge.
+QPixmap backPicture(int width, int height) {
+  QPixmap picture(width, height);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  painter.setPen(QPen(Qt::black, 1));
+  const QPoint corners[] = {{0, 0}, {0, height - 1}, {width - 1, height - 1}, {width - 1, 0}, {0, 0}};
+  painter.drawPolyline(corners, 5);
+  return picture;
+}
+
+}  // namespace
+
+CautionWindow::CautionWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("cautionWindow"));
+  setFont(windowFont());
+  setFixedSize(kWidth, kHeight);
+  setBackground(this, Qt::white);
+
+  backgroundImage_ = new QLabel(this);
+  backgroundImage_->setGeometry(0, 0, kWidth, kHeight);
+  backgroundImage_->setPixmap(backPicture(kWidth, kHeight));
+
+  titleImage_ = new QLabel(this);
+  titleImage_->setGeometry(1, 1, 410, 140);
+  titleImage_->setPixmap(titlePicture());
+
+  releaseLabel_ = new QLabel(QStringLiteral("Release E5"), this);
+  releaseLabel_->setObjectName(QStringLiteral("releaseLabel"));
+  releaseLabel_->move(333, 138);
+  releaseLabel_->adjustSize();
+
+  cautionText_ = new QTextEdit(this);
+  cautionText_->setObjectName(QStringLiteral("cautionText"));
+  cautionText_->setGeometry(10, 176, 392, 260);
+  styleMessageBox(cautionText_, Qt::white);
+
+  agreeButton_ = new QPushButton(this);
+  agreeButton_->setObjectName(QStringLiteral("agreeButton"));
+  declineButton_ = new QPushButton(this);
+  declineButton_->setObjectName(QStringLiteral("declineButton"));
+  for (QPushButton* button : {agreeButton_, declineButton_}) {
+    button->resize(kButtonWidth, kButtonHeight);
+    button->setAutoDefault(true);  // Enter presses the focused button
+  }
+  agreeButton_->move(kWidth / 2 - kButtonWidth - 5, kHeight - 40);
+  declineButton_->move(kWidth / 2 + 5, kHeight - 40);
+  connect(agreeButton_, &QPushButton::clicked, this, &CautionWindow::onAgreeClicked);
+  connect(declineButton_, &QPushButton::clicked, this, &CautionWindow::onDeclineClicked);
+
+  setWindowTitle(QStringLiteral("ZR-5310 Firm update (Release E5)"));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) placeOnScreen(screen->size());
+}
+
+void CautionWindow::placeOnScreen(const QSize& screen) {
+  move((screen.width() - width()) / 2, int((screen.height() - height()) * 0.3));
+}
+
+ButtonRects CautionWindow::buttonRects() const {
+  const QRect first = agreeButton_->geometry();
+  const QRect second = declineButton_->geometry();
+  return {first.left(),  first.height(),  first.top(),  first.width(),
+          second.left(), second.height(), second.top(), second.width()};
+}
+
+void CautionWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;  // the system showing it again, not the program
+  showScreen(cautionText_, agreeButton_, declineButton_, nullptr, nullptr, buttonRects(), 0);
+}
+
+void CautionWindow::closeEvent(QCloseEvent* event) {
+  if (mainWindow_ != nullptr && isWritingScreen(mainWindow_->currentScreen())) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  emit closed();
+}
+
+void CautionWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    declineButton_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CautionWindow::onAgreeClicked() {
+  if (mainWindow_ != nullptr) mainWindow_->show();
+  hide();
+}
+
+void CautionWindow::onDeclineClicked() { close(); }

@@ -1,0 +1,255 @@
+#include "app/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <cstdio>
+
+#include "app/CatalogueNumber.h"
+#include "app/EventScreen.h"
+#include "app/CautionWindow.h"
+#include "app/WindowLook.h"
+#include "app/AppEnvironment.h"
+#include "app/TickWorker.h"
+#include "platform/Dialogs.h"
+#include "sequencer/UpdateSequencer.h"
+#include "text/TextCatalogue.h"
+
+namespace {
+
+constexpr int kBarHeight = 16;
+constexpr int kSearchAttempts = 4;
+constexpr uint32_t kSearchRetryMs = 3000;
+constexpr uint32_t kSearchStartDelayMs = 50;
+
+QPushButton* makeButton(const char* name, const char* caption, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setFont(buttonFont());
+  button->setAutoDefault(true);  // Enter presses the focused button
+  return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(CautionWindow& caution, AppEnvironment& environment, TextCatalogue& text,
+               const std::string& searchLibrary)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      caution_(caution),
+      environment_(environment) {
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(QStringLiteral("Loading..."));
+  setFont(windowFont());
+  setFixedSize(catalogueNumber(text, "Sys_Form_Size", 0), catalogueNumber(text, "Sys_Form_Size", 1));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) placeOnScreen(screen->size());
+  title_ = text.getText("Sys_AppTitle", 0);
+  setWindowTitle(QString::fromLatin1(title_.c_str()));
+  layOut();
+
+  // The window has no screen for a record that cannot be kept; the update
+  // goes on safely either way, and the owner learns why on the terminal.
+  sequencer_ = std::make_unique<UpdateSequencer>(
+      [](const std::string& notice) { std::fprintf(stderr, "%s\n", notice.c_str()); });
+  // Ticks run on this thread, so none runs before the constructor returns.
+  worker_ = std::make_unique<TickWorker>(this, [this] {
+    tick();
+    return !sequencer_->isIdle() || searchTries_ > 0;
+  });
+  radioFinder_ = std::make_unique<RadioFinder>(searchLibrary);
+  searchTries_ = 0;
+  caution_.setMainForm(this);
+}
+
+MainWindow::~MainWindow() {
+  // Joined, not left running: no tick may touch what is destroyed below.
+  worker_->stop();
+  caution_.setMainForm(nullptr);
+  sequencer_.reset();
+  radioFinder_.reset();
+}
+
+void MainWindow::placeOnScreen(const QSize& screen) {
+  move((screen.width() - width()) / 2, int(((screen.height() - height()) / 2) * 0.8));
+}
+
+void MainWindow::layOut() {
+  const int clientWidth = width();
+  const int clientHeight = height();
+
+  framePanel_ = new QWidget(this);
+  framePanel_->setObjectName(QStringLiteral("framePanel"));
+  framePanel_->setGeometry(3, 31, clientWidth - 6, clientHeight - 31 - 3);
+  contentPanel_ = new QWidget(this);
+  contentPanel_->setObjectName(QStringLiteral("contentPanel"));
+  contentPanel_->setGeometry(framePanel_->x() + 1, framePanel_->y() + 1, framePanel_->width() - 2,
+                          framePanel_->height() - 2);
+  const int mainWidth = contentPanel_->width();
+  const int mainHeight = contentPanel_->height();
+
+  messageText_ = new QTextEdit(contentPanel_);
+  messageText_->setObjectName(QStringLiteral("messageText"));
+  styleMessageBox(messageText_, palette().color(QPalette::Button));
+
+  progressBar_ = new QProgressBar(contentPanel_);
+  progressBar_->setObjectName(QStringLiteral("progressBar"));
+  progressBar_->setRange(0, 255);
+  progressBar_->setTextVisible(false);
+  progressBar_->setGeometry(10, int(mainHeight - kBarHeight * 2.5 - 12), mainWidth - 20, kBarHeight);
+  progressBar_->hide();
+
+  const int w = progressBar_->width() / 5;
+  const int h = int(kBarHeight * 1.5);
+  const int top = mainHeight - h - 2;
+  buttonRects_ = {progressBar_->x() + w * 3 - 4, h, top, w, progressBar_->x() + w * 4, h, top, w};
+
+  rejectButton_ = makeButton("rejectButton", "Exit", contentPanel_);
+  rejectButton_->setGeometry(buttonRects_.secondLeft, buttonRects_.secondTop, buttonRects_.secondWidth,
+                           buttonRects_.secondHeight);
+  acceptButton_ = makeButton("acceptButton", "OK", contentPanel_);
+  acceptButton_->setDefault(true);
+  acceptButton_->setGeometry(buttonRects_.firstLeft, buttonRects_.firstTop, buttonRects_.firstWidth,
+                            buttonRects_.firstHeight);
+  connect(acceptButton_, &QPushButton::clicked, this, &MainWindow::onAcceptClicked);
+  connect(rejectButton_, &QPushButton::clicked, this, &MainWindow::onRejectClicked);
+
+  // Reaches 10 pixels below the buttons' top edge, behind them and the bar.
+  messageText_->setGeometry(10, 10, mainWidth - 2 * 10, acceptButton_->y() - 10 + 10);
+  messageText_->lower();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;  // the system showing it again, not the program
+  showScreenNo(1);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (isWritingScreen(currentScreen_)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  caution_.close();
+}
+
+void MainWindow::onAcceptClicked() {
+  if (!sequencer_->isIdle()) return;
+  switch (currentScreen_) {
+    case 1:
+      showScreenNo(2);
+      startSearch(kSearchStartDelayMs);
+      break;
+    case 3:
+      showScreenNo(4);
+      break;
+    case 4:
+      showScreenNo(5);
+      startSearch(kSearchStartDelayMs);
+      break;
+    case 11:
+    case 12:
+    case 17:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+      close();
+      break;
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+      showScreenNo(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::onRejectClicked() {
+  // Leaving from a question: the radio is told it is no longer being updated.
+  if (currentScreen_ == 3 || currentScreen_ == 4) sequencer_->releaseRadio();
+  close();
+}
+
+void MainWindow::tick() {
+  pollRadioSearch();
+  pollSequencer();
+  showProgress();
+  acceptButton_->setEnabled(sequencer_->isIdle());
+}
+
+void MainWindow::startSearch(uint32_t delayMs) {
+  searchDeadline_.start(delayMs);
+  searchTries_ = kSearchAttempts;
+}
+
+void MainWindow::pollRadioSearch() {
+  if (searchTries_ <= 0) return;
+  if (searchDeadline_.remaining() > 0) return;
+  const int port = radioFinder_->findSingleRadio();
+  if (port == 0) {  // two or more radios
+    searchTries_ = 0;
+    showScreenNo(14, true);
+    return;
+  }
+  if (port < 0) {  // none yet
+    if (--searchTries_ == 0)
+      showScreenNo(13, true);
+    else
+      searchDeadline_.start(kSearchRetryMs);
+    return;
+  }
+  searchTries_ = 0;
+  // A number the environment would refuse would leave the sequencer on the
+  // previous port, talking to whatever device sits there.
+  if (port < environment_.getComMin() || port > environment_.getComMax()) {
+    showScreenNo(15, true);
+    return;
+  }
+  environment_.setComPort(port);
+  sequencer_->setPort(environment_.getComPort());
+  sequencer_->start();
+}
+
+void MainWindow::pollSequencer() {
+  if (sequencer_->getState() <= 4) sequencer_->setPort(environment_.getComPort());
+  const int event = sequencer_->step();
+  if (event == 0) return;
+  const EventScreen reaction = screenForEvent(event, sequencer_->getTarget());
+  if (reaction.screen != EventScreen::kNoScreen) showScreenNo(reaction.screen, reaction.beep);
+  if (reaction.searchAgain) startSearch(0);
+  sequencer_->clearEvent();
+}
+
+std::string MainWindow::writingCaption(int barPosition, const std::string& title) {
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%3d%% - ", barPosition * 100 / 255);
+  return percent + title;
+}
+
+void MainWindow::showProgress() {
+  progressBar_->setValue(sequencer_->getProgress());
+  const std::string caption = sequencer_->isWriting() ? writingCaption(progressBar_->value(), title_) : title_;
+  const QString text = QString::fromLatin1(caption.c_str());
+  if (windowTitle() != text) setWindowTitle(text);
+}
+
+std::string MainWindow::minutesText() const { return std::to_string((sequencer_->getTotalSeconds() + 79) / 60); }
+
+void MainWindow::showScreenNo(int screen, bool beep) {
+  currentScreen_ = screen;
+  if (beep) platform::beep();
+  const std::string minutes = minutesText();
+  showScreen(messageText_, acceptButton_, rejectButton_, progressBar_, screen == 4 ? &minutes : nullptr,
+             buttonRects_, screen);
+}

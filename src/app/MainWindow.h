@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/MessageScreen.h"
+#include "discovery/RadioFinder.h"
+#include "serial/Deadline.h"
+
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class CautionWindow;
+class AppEnvironment;
+class TextCatalogue;
+class UpdateSequencer;
+class TickWorker;
+
+// The main window, where the whole update happens: a message box, a progress
+// bar and two buttons whose meaning follows the screen on view. It owns the
+// sequencer, the radio radioFinder_ and the worker_ that paces its tick.
+class MainWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // Sizes the window from the catalogue (which throws on a size that is not
+  // a number), lays it out and starts the worker_. `searchLibrary` names the
+  // device radioFinder_ library; the program uses the installed one.
+  MainWindow(CautionWindow& caution, AppEnvironment& environment, TextCatalogue& text,
+         const std::string& searchLibrary = RadioFinder::kLibraryFile);
+  ~MainWindow() override;
+
+  int currentScreen() const { return currentScreen_; }
+
+  // Puts the window where it belongs on a screen of the given size.
+  void placeOnScreen(const QSize& screen);
+
+  // One tick: the pending radio radioFinder_, one sequencer step, the progress and
+  // the caption, the start button. Runs on the main thread only.
+  void tick();
+
+  // The caption while a processor is written: "%3d%% - %s" with the percent
+  // of `barPosition` (0..255).
+  static std::string writingCaption(int barPosition, const std::string& title);
+
+ protected:
+  void showEvent(QShowEvent* event) override;   // FormShow
+  void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+
+ private:
+  void layOut();
+  void onAcceptClicked();
+  void onRejectClicked();
+  void pollRadioSearch();
+  void pollSequencer();
+  void showProgress();
+  void startSearch(uint32_t delayMs);
+  void showScreenNo(int screen, bool beep = false);
+  std::string minutesText() const;
+
+  CautionWindow& caution_;
+  AppEnvironment& environment_;
+
+  QWidget* framePanel_;
+  QWidget* contentPanel_;
+  QTextEdit* messageText_;
+  QPushButton* rejectButton_;
+  QPushButton* acceptButton_;
+  QProgressBar* progressBar_;
+
+  std::string title_;
+  int currentScreen_ = 0;
+  int searchTries_ = 0;
+  Deadline searchDeadline_;
+  ButtonRects buttonRects_;
+
+  std::unique_ptr<UpdateSequencer> sequencer_;
+  std::unique_ptr<RadioFinder> radioFinder_;
+  std::unique_ptr<TickWorker> worker_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// A millisecond time-out that callers poll. Start arms it; Remaining reports
+// the milliseconds left and disarms it once they have run out. Works across a
+// wrap of the 32-bit tick counter.
+class Deadline {
+ public:
+  Deadline() = default;
+
+  // arms (or re-arms) the time-out with the given duration in ms.
+  void start(uint32_t timeoutMs);
+  // 0 when not armed or expired (and then disarmed); otherwise the ms left.
+  uint32_t remaining();
+
+ private:
+  uint32_t timeout_ = 0;
+  uint32_t start_ = 0;
+  bool armed_ = false;
+};

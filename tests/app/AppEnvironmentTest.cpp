@@ -1,0 +1,66 @@
+#include "RuntimeDir.h"
+#include "app/AppEnvironment.h"
+#include "platform/InstanceLock.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+TEST(Environ, ComPortKeepsOnlyNumbersInRange) {
+  struct Case {
+    int set;
+    int expected;  // the port in use afterwards, starting from 7
+  };
+  const Case cases[] = {{1, 1},       {256, 256},     {128, 128},   {0, 7},
+                        {257, 7},     {-1, 7},        {INT_MIN, 7}, {INT_MAX, 7}};
+  RuntimeDir dir;
+  for (const Case& c : cases) {
+    AppEnvironment environment(AppEnvironment::kMutexName);
+    EXPECT_EQ(environment.getComPort(), 1);
+    ASSERT_EQ(environment.setComPort(7), 7);
+    EXPECT_EQ(environment.setComPort(c.set), c.expected) << c.set;
+    EXPECT_EQ(environment.getComPort(), c.expected) << c.set;
+  }
+}
+
+TEST(Environ, OneHolderAtATimeAndTheLockGoesWithIt) {
+  RuntimeDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  auto first = std::make_unique<AppEnvironment>(AppEnvironment::kMutexName);
+  EXPECT_EQ(first->isFirstInstance(), 1);
+  {
+    AppEnvironment second(AppEnvironment::kMutexName);
+    EXPECT_EQ(second.isFirstInstance(), 0);
+  }
+  AppEnvironment otherName("another program");
+  EXPECT_EQ(otherName.isFirstInstance(), 1);
+  first.reset();
+  AppEnvironment next(AppEnvironment::kMutexName);
+  EXPECT_EQ(next.isFirstInstance(), 1);
+}
+
+TEST(Environ, LockThatCannotBeMadeMeansNotFirst) {
+  RuntimeDir dir;
+  setenv("XDG_RUNTIME_DIR", (dir.path() + "/missing").c_str(), 1);
+  AppEnvironment environment(AppEnvironment::kMutexName);
+  EXPECT_EQ(environment.isFirstInstance(), 0);
+}
+
+TEST(InstanceLock, FileNameIsSafeAndPrivateToTheUser) {
+  RuntimeDir dir;
+  EXPECT_EQ(platform::InstanceLock::lockFilePath(AppEnvironment::kMutexName),
+            dir.path() + "/Kova_QT-4321C_APP_Exclusive_Mutex_ZR-5310.lock");
+  EXPECT_EQ(platform::InstanceLock::lockFilePath("a/../b c"), dir.path() + "/a_.._b_c.lock");
+  setenv("XDG_RUNTIME_DIR", "", 1);
+  const std::string fallback = platform::InstanceLock::lockFilePath("x");
+  EXPECT_NE(fallback.find("/x-" + std::to_string(getuid()) + ".lock"), std::string::npos) << fallback;
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
+#include "app/CautionWindow.h"
+#include "ui/UiTestApp.h"
+
+namespace {
+
+struct ShownCautionWindow {
+  QApplication& app = uiTestApp();
+  CautionWindow form;
+  QPushButton* yes = form.findChild<QPushButton*>("agreeButton");
+  QPushButton* no = form.findChild<QPushButton*>("declineButton");
+  QSignalSpy closed{&form, &CautionWindow::closed};
+  ShownCautionWindow() {
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+};
+
+TEST(CautionWindow, SitsAndLaysOutAsDesignedOn1024x768) {
+  ShownCautionWindow w;
+  w.form.placeOnScreen(QSize(1024, 768));
+  EXPECT_EQ(w.form.pos(), QPoint(306, 97));
+  EXPECT_EQ(w.form.size(), QSize(412, 442));
+  EXPECT_EQ(w.yes->geometry(), QRect(126, 402, 75, 25));
+  EXPECT_EQ(w.no->geometry(), QRect(211, 402, 75, 25));
+  EXPECT_EQ(w.form.findChild<QTextEdit*>("cautionText")->geometry(), QRect(10, 176, 392, 260));
+  EXPECT_EQ(w.form.findChild<QLabel*>("releaseLabel")->text(), "Release E5");
+  EXPECT_TRUE(w.form.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST(CautionWindow, ShowsTheCautionWithFocusOnNo) {
+  ShownCautionWindow w;
+  const QTextEdit* box = w.form.findChild<QTextEdit*>("cautionText");
+  EXPECT_TRUE(box->toPlainText().contains("Do you agree to all of the above?"));
+  EXPECT_FALSE(box->isEnabled());
+  EXPECT_EQ(w.yes->text(), "Yes");
+  EXPECT_EQ(w.no->text(), "No");
+  EXPECT_EQ(w.form.focusWidget(), w.no);
+}
+
+// Every way of refusing ends the program without showing anything else.
+TEST(CautionWindow, NoEscapeOrEnterOnTheFocusedButtonEndTheProgram) {
+  const std::function<void(ShownCautionWindow&)> refusals[] = {
+      [](ShownCautionWindow& w) { QTest::mouseClick(w.no, Qt::LeftButton); },
+      [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Escape); },
+      [](ShownCautionWindow& w) {
+        w.yes->setFocus();
+        QTest::keyClick(w.yes, Qt::Key_Escape);
+      },
+      [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Return); },
+      [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Space); },
+  };
+  for (const auto& refuse : refusals) {
+    ShownCautionWindow w;
+    refuse(w);
+    EXPECT_EQ(w.closed.count(), 1);
+    EXPECT_FALSE(w.form.isVisible());
+  }
+}
+
+TEST(CautionWindow, YesWithoutAMainWindowOnlyHides) {
+  ShownCautionWindow w;
+  QTest::mouseClick(w.yes, Qt::LeftButton);
+  EXPECT_FALSE(w.form.isVisible());
+  EXPECT_EQ(w.closed.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "discovery/FakeLibrary.h"
+#include "platform/TickCount.h"
+#include "ui/UpdateWindows.h"
+
+namespace {
+
+constexpr int kRadioWaitMs = 20000;
+
+// ---- Layout ----
+
+TEST(MainWindow, SitsAndLaysOutAsDesignedOn1024x768) {
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.form->placeOnScreen(QSize(1024, 768));
+  EXPECT_EQ(w.form->pos(), QPoint(292, 227));
+  EXPECT_EQ(w.form->size(), QSize(440, 200));
+  EXPECT_EQ(w.form->windowTitle(), "ZR-5310 Firm update (Release E5)");
+  EXPECT_FALSE(w.form->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(w.form->windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_EQ(w.form->findChild<QWidget*>("contentPanel")->geometry(), QRect(4, 32, 432, 164));
+  EXPECT_EQ(w.form->findChild<QProgressBar*>("progressBar")->geometry(), QRect(10, 112, 412, 16));
+  EXPECT_EQ(w.Message()->geometry(), QRect(10, 10, 412, 138));
+
+  w.Agree();
+  EXPECT_EQ(w.start()->geometry(), QRect(252, 138, 82, 24));
+  EXPECT_EQ(w.Exit()->geometry(), QRect(338, 138, 82, 24));
+  EXPECT_EQ(w.start()->font().pixelSize(), 12);
+}
+
+TEST(MainWindow, CaptionShowsThePercentWhileWriting) {
+  struct Case {
+    int position;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {128, " 50% - T"}, {255, "100% - T"}, {0, "  0% - T"}, {2, "  0% - T"}, {3, "  1% - T"}, {26, " 10% - T"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MainWindow::writingCaption(c.position, "T"), c.caption) << c.position;
+}
+
+// ---- The radio search, with a search library the test controls ----
+
+// A clock the test moves by hand, so that the 3000 ms between searches
+// pass at once.
+struct ManualClock {
+  ManualClock() { platform::setTickSource([this] { return now; }); }
+  ~ManualClock() { platform::setTickSource({}); }
+  void Advance(uint32_t ms) {
+    now += ms;
+    QTest::qWait(30);  // let ticks run
+  }
+  uint32_t now = 1000;
+};
+
+TEST(MainWindow, NoRadioGivesScreen13AfterFourAttempts3000msApart) {
+  ManualClock clock;
+  FakeLibrary fake(FAKE_DEVFINDER);
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.Agree();
+  w.start()->click();
+  EXPECT_EQ(w.form->currentScreen(), 2);
+  clock.Advance(49);
+  EXPECT_EQ(fake.state->openCalls, 0);  // the first search waits 50 ms
+  clock.Advance(1);
+  EXPECT_EQ(fake.state->openCalls, 1);
+  for (int attempt = 2; attempt <= 4; ++attempt) {
+    clock.Advance(2999);
+    EXPECT_EQ(fake.state->openCalls, attempt - 1);
+    EXPECT_EQ(w.form->currentScreen(), 2);
+    clock.Advance(1);
+    EXPECT_EQ(fake.state->openCalls, attempt);
+  }
+  EXPECT_EQ(w.form->currentScreen(), 13);
+  EXPECT_EQ(w.beeps, 1);
+  clock.Advance(10000);
+  EXPECT_EQ(fake.state->openCalls, 4);  // nothing more is searched
+
+  w.start()->click();  // Retry
+  EXPECT_EQ(w.form->currentScreen(), 1);
+}
+
+TEST(MainWindow, TwoRadiosGiveScreen14AtOnceWithOneBeep) {
+  FakeLibrary fake(FAKE_DEVFINDER);
+  fake.addDevice("ZR-5310 Boot A", 3);
+  fake.addDevice("ZR-5310 Boot A", 4);
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.Agree();
+  w.start()->click();
+  ASSERT_TRUE(w.WaitForScreen(14, 2000));
+  QTest::qWait(100);
+  EXPECT_EQ(fake.state->openCalls, 1);
+  EXPECT_EQ(w.beeps, 1);
+  EXPECT_EQ(w.start()->text(), "Retry");
+  EXPECT_EQ(w.Exit()->text(), "Cancel");
+
+  w.start()->click();
+  EXPECT_EQ(w.form->currentScreen(), 1);
+  EXPECT_EQ(w.Exit()->text(), "Cancel");
+}
+
+// A port the environment cannot hold must not send the sequencer to the
+// port it held before, where another device may sit.
+TEST(MainWindow, PortOutsideTheRangeGivesScreen15AndSendsNothing) {
+  SimulatedRadio radio;  // on COM3, the port the environment already holds
+  ASSERT_TRUE(radio.started);
+  FakeLibrary fake(FAKE_DEVFINDER);
+  fake.addDevice("ZR-5310 Boot A", 300);
+  UpdateWindows w(FAKE_DEVFINDER);
+  ASSERT_EQ(w.environment.setComPort(3), 3);
+  w.Agree();
+  w.start()->click();
+  ASSERT_TRUE(w.WaitForScreen(15, 2000));
+  EXPECT_EQ(w.beeps, 1);
+  QTest::qWait(500);
+  EXPECT_EQ(w.form->currentScreen(), 15);
+  EXPECT_EQ(w.environment.getComPort(), 3);
+  EXPECT_TRUE(w.start()->isEnabled());  // the sequencer stayed idle
+  EXPECT_EQ(radio.stop()["bytes_in"].toInt(), 0);
+}
+
+// ---- Closing ----
+
+// Each way of reaching a screen on which the user may leave.
+struct Reach {
+  const char* name;
+  int screen;
+  std::function<void(UpdateWindows&, FakeLibrary&)> go;
+};
+
+TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
+  const Reach reaches[] = {
+      {"never shown", 0, [](UpdateWindows&, FakeLibrary&) {}},
+      {"instructions", 1, [](UpdateWindows& w, FakeLibrary&) { w.Agree(); }},
+      {"two radios", 14,
+       [](UpdateWindows& w, FakeLibrary& fake) {
+         fake.addDevice("ZR-5310 Boot A", 3);
+         fake.addDevice("ZR-5310 Boot A", 4);
+         w.Agree();
+         w.start()->click();
+         w.WaitForScreen(14, 2000);
+       }},
+  };
+  for (const Reach& reach : reaches) {
+    SCOPED_TRACE(reach.name);
+    FakeLibrary fake(FAKE_DEVFINDER);
+    UpdateWindows w(FAKE_DEVFINDER);
+    reach.go(w, fake);
+    ASSERT_EQ(w.form->currentScreen(), reach.screen);
+    EXPECT_TRUE(w.form->close());
+    EXPECT_TRUE(w.Ended());
+    EXPECT_FALSE(w.caution.isVisible());
+  }
+}
+
+// ---- With the simulated radio ----
+
+TEST(MainWindow, CancelOnScreen1EndsWithoutAByteToTheRadio) {
+  SimulatedRadio radio;
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  ASSERT_EQ(w.form->currentScreen(), 1);
+  EXPECT_EQ(w.form->focusWidget(), w.Exit());  // a key press on the focus cancels
+  w.Exit()->click();
+  EXPECT_TRUE(w.Ended());
+  QTest::qWait(300);
+  const QJsonObject summary = radio.stop();
+  ASSERT_FALSE(summary.isEmpty());
+  EXPECT_EQ(summary["bytes_in"].toInt(), 0);
+}
+
+// The radio's versions decide the question; "No" releases the radio.
+struct Question {
+  const char* name;
+  std::vector<std::string> radio;  // options of the simulated radio
+  int screen;
+  const char* firstLine;
+};
+
+TEST(MainWindow, NoOnTheQuestionsReleasesTheRadio) {
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> downgrade =
+      CarryingFirmware(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
+  downgrade.insert(downgrade.end(), {"--newer", "main"});
+  const Question questions[] = {
+      {"blank radio", {}, 4, "Updating the firmware. It will take approx. 9 minutes."},
+      {"only the SUB CPU differs", CarryingFirmware(firmware, {"main", "controller", "dvdsp", "ifdsp"}), 4,
+       "Updating the firmware. It will take approx. 1 minute."},
+      {"newer MAIN CPU", downgrade, 3, "The currently installed ZR-5310's firmware is a newer version."},
+  };
+  for (const Question& q : questions) {
+    SCOPED_TRACE(q.name);
+    SimulatedRadio radio(q.radio);
+    ASSERT_TRUE(radio.started);
+    UpdateWindows w(DEVFINDER_LIBRARY);
+    w.Agree();
+    w.start()->click();
+    ASSERT_TRUE(w.WaitForScreen(q.screen, kRadioWaitMs));
+    EXPECT_EQ(w.Message()->document()->begin().text().toStdString(), q.firstLine);
+    EXPECT_EQ(w.start()->text(), "Yes");
+    EXPECT_EQ(w.Exit()->text(), "No");
+    EXPECT_EQ(w.beeps, 0);
+    w.Exit()->click();
+    EXPECT_TRUE(w.Ended());
+    const QJsonObject summary = radio.stop();
+    EXPECT_EQ(summary["releases"].toInt(), 1);
+  }
+}
+
+TEST(MainWindow, YesOnTheDowngradeQuestionAsksToStart) {
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> options = CarryingFirmware(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
+  options.insert(options.end(), {"--newer", "ifdsp"});
+  SimulatedRadio radio(options);
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  w.start()->click();
+  ASSERT_TRUE(w.WaitForScreen(3, kRadioWaitMs));
+  w.start()->click();
+  EXPECT_EQ(w.form->currentScreen(), 4);
+  EXPECT_EQ(w.Message()->document()->begin().text().toStdString(),
+            "Updating the firmware. It will take approx. 2 minutes.");
+  EXPECT_EQ(w.form->focusWidget(), w.Exit());
+}
+
+// After MAIN CPU the radio restarts and is searched for again while its
+// writing screen stays up; when it never returns the search gives up with
+// screen 13, and only then may the window close.
+TEST(MainWindow, RadioThatDoesNotReturnAfterARestartGivesScreen13) {
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> options = CarryingFirmware(firmware, {"controller", "sub", "dvdsp", "ifdsp"});
+  options.push_back("--no-return");
+  SimulatedRadio radio(options);
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  w.start()->click();
+  ASSERT_TRUE(w.WaitForScreen(4, kRadioWaitMs));
+  w.start()->click();  // Yes
+  ASSERT_TRUE(w.WaitForScreen(6, kRadioWaitMs));
+  EXPECT_FALSE(w.form->close());
+  EXPECT_FALSE(w.caution.close());
+
+  std::vector<int> screens = {6};
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (screens.back() != w.form->currentScreen()) screens.push_back(w.form->currentScreen());
+  });
+  poll.start(1);
+  // Writing, the restart, then four searches 3000 ms apart.
+  ASSERT_TRUE(RunUntil([&] { return w.form->currentScreen() == 13; }, 60000));
+  poll.stop();
+  EXPECT_EQ(screens, (std::vector<int>{6, 13}));
+  EXPECT_EQ(w.beeps, 1);
+  EXPECT_EQ(w.start()->text(), "Retry");
+  EXPECT_EQ(w.form->focusWidget(), w.Exit());
+  EXPECT_TRUE(w.form->close());
+  EXPECT_TRUE(w.Ended());
+  EXPECT_EQ(radio.stop()["vanishes"].toInt(), 1);
+}
+
+}  // namespace
