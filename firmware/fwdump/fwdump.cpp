@@ -23,7 +23,7 @@ bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   return static_cast<bool>(out);
 }
 
-uint16_t Sum16(const std::vector<uint8_t>& bytes) {
+uint16_t sum16(const std::vector<uint8_t>& bytes) {
   uint16_t sum = 0;
   for (uint8_t b : bytes) sum = static_cast<uint16_t>(sum + b);
   return sum;
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   for (int32_t id = 0; id < kSegmentCount; ++id) {
     const SegmentInfo& segment = kSegments[id];
     std::vector<uint8_t> bytes;
-    if (!CopySegment(id, bytes)) {
+    if (!copySegment(id, bytes)) {
       std::fprintf(stderr, "zr5310-fwdump: embedded segment %s is damaged\n", segment.name);
       status = 1;
       continue;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
     std::fprintf(manifest, "%s 0x%08" PRIX32 " 0x%08" PRIX32 " %zu 0x%04X\n", segment.name,
-                 segment.start, segment.end, bytes.size(), Sum16(bytes));
+                 segment.start, segment.end, bytes.size(), sum16(bytes));
   }
   if (std::fclose(manifest) != 0) status = 1;
   return status;

@@ -24,7 +24,7 @@ constexpr uint32_t kControllerVersionText = 0x4200;
 class Canvas {
  public:
   explicit Canvas(int32_t id)
-      : m_info(kSegments[id]), m_bytes(m_info.Length(), 0xFF), m_state(0x9E3779B9u + id) {}
+      : m_info(kSegments[id]), m_bytes(m_info.length(), 0xFF), m_state(0x9E3779B9u + id) {}
 
   // Pseudo-random bytes standing for code and tables (0xFA..0xFF included,
   // so frames get escaped as with real firmware).

@@ -63,7 +63,7 @@ Bytes MakeRecord(const SegmentInfo& segment, const Bytes& plain) {
   record.insert(record.end(), plain.begin(), plain.end());
   uint8_t key[kScrambleKeyLength];
   std::copy(kKey, kKey + kScrambleKeyLength, key);
-  ApplySegmentScramble(record.data() + at, plain.size(), key);
+  applySegmentScramble(record.data() + at, plain.size(), key);
   return record;
 }
 
@@ -128,9 +128,9 @@ bool PlainSegment(int id, const char* sourceDir, Bytes& out) {
     std::fprintf(stderr, "zr5310-fwgen: cannot read %s\n", path.c_str());
     return false;
   }
-  if (out.size() != segment.Length()) {
+  if (out.size() != segment.length()) {
     std::fprintf(stderr, "zr5310-fwgen: %s holds %zu bytes, the segment %u\n", path.c_str(),
-                 out.size(), segment.Length());
+                 out.size(), segment.length());
     return false;
   }
   return true;
