@@ -114,12 +114,13 @@ const UpdateSequencer::Action UpdateSequencer::kActions[kCompleted + 1] = {
 };
 
 UpdateSequencer::UpdateSequencer(UnfinishedProcessors::NoticeHandler notice,
-                       std::filesystem::path recordFile)
+                                 std::filesystem::path recordFile,
+                                 std::optional<uint32_t> linkSeed)
     : port_(std::make_unique<SerialPort>()),
       packet_(std::make_unique<FrameEncoder>()),
       echo_(std::make_unique<ByteQueue>()),
-      random_(static_cast<std::mt19937::result_type>(
-          std::chrono::system_clock::now().time_since_epoch().count())),
+      random_(linkSeed.value_or(static_cast<uint32_t>(
+          std::chrono::system_clock::now().time_since_epoch().count()))),
       unfinished_(std::move(recordFile), std::move(notice)) {
   params_.connectTimeoutMs = 8000;
   params_.blockTimeoutMs = 5000;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -96,9 +97,12 @@ class UpdateSequencer {
   };
 
   // The record of unfinished processors is read from recordFile at once;
-  // notice hears why it could not be read or written.
+  // notice hears why it could not be read or written. The link test bytes
+  // come from the clock unless linkSeed fixes them, so that two runs put the
+  // same bytes on the line.
   explicit UpdateSequencer(UnfinishedProcessors::NoticeHandler notice = {},
-                      std::filesystem::path recordFile = UnfinishedProcessors::defaultFile());
+                           std::filesystem::path recordFile = UnfinishedProcessors::defaultFile(),
+                           std::optional<uint32_t> linkSeed = std::nullopt);
   ~UpdateSequencer();
   UpdateSequencer(const UpdateSequencer&) = delete;
   UpdateSequencer& operator=(const UpdateSequencer&) = delete;

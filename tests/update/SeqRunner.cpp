@@ -5,9 +5,17 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <optional>
+
 namespace {
 
 constexpr int kReturnMs = 20000;  // a restarting radio comes back within this
+
+std::optional<uint32_t> LinkSeed() {
+  bool ok = false;
+  const uint32_t seed = qEnvironmentVariable("ZR5310_LINK_SEED").toUInt(&ok, 0);
+  return ok ? std::optional<uint32_t>(seed) : std::nullopt;
+}
 
 bool IsWritingEvent(int e) {
   return e >= UpdateSequencer::kEvWritingTarget && e < UpdateSequencer::kEvWritingTarget + kLastTarget;
@@ -25,7 +33,7 @@ void EnsureQtApp() {
 SeqRunner::SeqRunner(QString portDir, int port)
     : link_(portDir + "/COM" + QString::number(port)),
       port_(port),
-      seq_({}, RecordFile(portDir)) {
+      seq_({}, RecordFile(portDir), LinkSeed()) {
   EnsureQtApp();
   qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());
 }

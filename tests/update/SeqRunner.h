@@ -15,6 +15,8 @@ class SeqRunner {
  public:
   // The record of unfinished processors lives in the port directory, so
   // that every runner on one directory shares it, as runs of the program do.
+  // A number in ZR5310_LINK_SEED fixes the link test bytes, so that a run
+  // puts the same bytes on the line before and after a change.
   SeqRunner(QString portDir, int port);
 
   static std::filesystem::path RecordFile(const QString& portDir);

@@ -17,6 +17,14 @@ constexpr const char* kRestartMs = "200";
 constexpr int kAppearMs = 10000;
 constexpr int kStopMs = 10000;
 
+// --log for the next start when traces are wanted.
+QStringList TraceOption() {
+  static int starts = 0;
+  const QString dir = qEnvironmentVariable("ZR5310_SIM_LOG_DIR");
+  if (dir.isEmpty()) return {};
+  return {"--log", QString("%1/radio-%2.log").arg(dir).arg(++starts)};
+}
+
 }  // namespace
 
 SimRadio::SimRadio(QString portDir, int port) : portDir_(std::move(portDir)), port_(port) {
@@ -34,7 +42,7 @@ bool SimRadio::start(const QStringList& options) {
                    "--dump",    DumpDir(),
                    "--summary", work_.filePath("summary.json")};
   if (!options.contains("--restart-ms")) args << "--restart-ms" << kRestartMs;
-  args << options;
+  args << TraceOption() << options;
   summary_ = {};
   QDir().mkpath(DumpDir());
   process_.start(ZR5310_SIM_PATH, args);

@@ -17,7 +17,9 @@ class SimRadio {
   SimRadio& operator=(const SimRadio&) = delete;
 
   // Starts the radio with extra options (a short restart unless they name
-  // one); true once its port is published.
+  // one); true once its port is published. With ZR5310_SIM_LOG_DIR set, each
+  // start writes the radio's trace there as radio-<n>.log, n counting the
+  // starts of this program.
   bool start(const QStringList& options = {});
   // Ends it cleanly (flash dumped, summary written); true when it did.
   bool stop();
