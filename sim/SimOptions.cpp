@@ -214,6 +214,7 @@ const std::vector<OptionSpec>& specs() {
       {"log", true, textInto(&SimOptions::logPath)},
       {"summary", true, textInto(&SimOptions::summaryPath)},
       {"pace", false, flagOn(&SimOptions::pace)},
+      {"latency-ms", true, numberInto(&SimOptions::latencyMs, 0, SimOptions::kMaxLatencyMs)},
       {"second-radio", true, numberInto(&SimOptions::secondRadio, platform::kPortMin, platform::kPortMax)},
       {"no-echo", false, noEcho},
       {"wrong-echo", true, wrongEcho},
@@ -300,6 +301,9 @@ Radio:
   --load P=FILE[@ADDR]  start with FILE's bytes in processor P's flash at image
                         address ADDR (default: the start of P's flash window)
   --pace                send every byte at the real line rate, 38400 baud 8N1
+  --latency-ms MS       hold bytes to the updater as a USB serial bridge does:
+                        until MS ms after the first one held, or until 62
+                        have gathered (0..255, default 0: no holding)
   --second-radio N      also publish a second radio with the same name as
                         COM<N>; it never answers
 

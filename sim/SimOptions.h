@@ -21,6 +21,8 @@ struct FlashLoad {
 struct SimOptions {
   static constexpr int kDefaultRestartMs = 3000;
   static constexpr int kLineBaud = 38400;
+  // The largest latency timer a USB serial bridge takes.
+  static constexpr int kMaxLatencyMs = 255;
 
   int port = 1;
   std::string portDir;  // empty: $ZR5310_PORT_DIR
@@ -31,6 +33,7 @@ struct SimOptions {
   std::string logPath;
   std::string summaryPath;  // empty: stdout
   bool pace = false;
+  int latencyMs = 0;  // a USB serial bridge's latency timer; 0 = no bridge
   int secondRadio = 0;  // port of a second matching radio, 0 = none
   FaultPlan faults;
   VersionReport report;

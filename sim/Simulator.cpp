@@ -28,7 +28,8 @@ timespec toTimespec(std::chrono::nanoseconds ns) {
 Simulator::Simulator(SimOptions options)
     : options_(std::move(options)),
       monitor_(flash_, options_.report, options_.faults, stats_, trace_),
-      output_(options_.pace ? OutputQueue::byteTime(SimOptions::kLineBaud) : std::chrono::nanoseconds{}),
+      output_(options_.pace ? OutputQueue::byteTime(SimOptions::kLineBaud) : std::chrono::nanoseconds{},
+              std::chrono::milliseconds(options_.latencyMs)),
       entry_(options_.port, options_.name) {}
 
 int Simulator::run() {
