@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build, the tests and the demo need and
-# this Debian machine lacks. Safe to run again: it installs nothing present.
+# Installs, with apt-get, whatever the build, the tests, the demo and the
+# Debian package with its checks need and this Debian machine lacks. Safe to
+# run again: it installs nothing present.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libudev-dev umockdev libumockdev-dev
   xvfb xauth x11-utils
+  dpkg-dev desktop-file-utils appstream file man-db udev
 )
 
 missing=()
