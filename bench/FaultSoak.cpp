@@ -128,7 +128,8 @@ class WorkerPool {
     QStringList args{"--worker", "--seed", QString::number(options_.seed), "--only",
                      QString::number(index), "--frames", frames_.ToText()};
     if (!options_.keep.isEmpty()) args << "--keep" << options_.keep;
-    QObject::connect(worker, &QProcess::finished, [this, worker, index] { Collect(worker, index); });
+    QObject::connect(worker, &QProcess::finished,
+                     [this, worker, index] { Collect(worker, index); });
     QTimer::singleShot(kWorkerLimitMs, worker, [worker] { worker->kill(); });
     ++running_;
     worker->start(QCoreApplication::applicationFilePath(), args);
@@ -150,15 +151,12 @@ class WorkerPool {
 
   // A worker that gave no result line: the session counts as not completed.
   SessionResult Lost(const QProcess* worker, int index) const {
-    SessionResult result;
-    result.index = index;
-    result.kind = SessionPlan::Draw(options_.seed, index, frames_).fault.kind;
-    result.outcome = Outcome::kHarnessError;
-    result.story = SessionPlan::Draw(options_.seed, index, frames_).Describe() +
-                   " | harness: the worker ended without a result (" +
-                   (worker->exitStatus() == QProcess::CrashExit ? std::string("crashed")
-                                                                : "exit " + std::to_string(worker->exitCode())) +
-                   ")";
+    const SessionPlan plan = SessionPlan::Draw(options_.seed, index, frames_);
+    SessionResult result = SessionResult::Unplayed(plan);
+    const std::string end = worker->exitStatus() == QProcess::CrashExit
+                                ? std::string("crashed")
+                                : "exit " + std::to_string(worker->exitCode());
+    result.story += " | harness: the worker ended without a result (" + end + ")";
     return result;
   }
 
@@ -167,9 +165,9 @@ class WorkerPool {
                           : r.outcome == Outcome::kCompleted ? "completed"
                           : r.outcome == Outcome::kNotCompleted ? "NOT COMPLETED"
                                                                 : "HARNESS ERROR";
-    std::printf("[%4zu/%zu %6.0f s] session %d, %s: %s, %s after %d resume run(s)\n", results_.size(),
-                total_, Seconds(Clock::now() - start_), r.index, soak::KindName(r.kind),
-                r.fired ? "fired" : "never fired", outcome, r.resumes);
+    std::printf("[%4zu/%zu %6.0f s] session %d, %s: %s, %s after %d resume run(s)\n",
+                results_.size(), total_, Seconds(Clock::now() - start_), r.index,
+                soak::KindName(r.kind), r.fired ? "fired" : "never fired", outcome, r.resumes);
     std::fflush(stdout);
   }
 
@@ -188,6 +186,7 @@ class WorkerPool {
 struct Tally {
   int sessions = 0;
   int fired = 0;
+  int traced = 0;
   int completed = 0;
   int resumeSum = 0;
   int resumeMax = 0;
@@ -199,6 +198,7 @@ struct Tally {
   void Add(const SessionResult& r) {
     ++sessions;
     fired += r.fired;
+    traced += r.traced;
     if (r.outcome == Outcome::kCompleted) {
       ++completed;
       resumeSum += r.resumes;
@@ -213,16 +213,16 @@ struct Tally {
 };
 
 void PrintHeader() {
-  std::printf("\n%-18s %8s %6s %7s %9s %12s %11s %9s %8s %8s %8s\n", "fault kind", "sessions",
-              "fired", "never", "completed", "resumes mean", "resumes max", "not done", "harness",
-              "differs", "recorded");
+  std::printf("\n%-18s %8s %6s %7s %6s %9s %12s %11s %9s %8s %8s %8s\n", "fault kind",
+              "sessions", "fired", "traced", "never", "completed", "resumes mean", "resumes max",
+              "not done", "harness", "differs", "recorded");
 }
 
 void PrintRow(const char* name, const Tally& t) {
   const double mean = t.completed > 0 ? double(t.resumeSum) / t.completed : 0.0;
-  std::printf("%-18s %8d %6d %7d %9d %12.2f %11d %9d %8d %8d %8d\n", name, t.sessions, t.fired,
-              t.sessions - t.fired, t.completed, mean, t.resumeMax, t.notCompleted,
-              t.harnessErrors, t.corrupt, t.recordLeft);
+  std::printf("%-18s %8d %6d %7d %6d %9d %12.2f %11d %9d %8d %8d %8d\n", name, t.sessions,
+              t.fired, t.traced, t.sessions - t.fired, t.completed, mean, t.resumeMax,
+              t.notCompleted, t.harnessErrors, t.corrupt, t.recordLeft);
 }
 
 Tally PrintFigures(const std::vector<SessionResult>& results) {
@@ -233,11 +233,15 @@ Tally PrintFigures(const std::vector<SessionResult>& results) {
     total.Add(r);
   }
   PrintHeader();
-  for (const auto& [kind, tally] : byKind) PrintRow(soak::KindName(static_cast<FaultKind>(kind)), tally);
+  for (const auto& [kind, tally] : byKind) {
+    PrintRow(soak::KindName(static_cast<FaultKind>(kind)), tally);
+  }
   PrintRow("total", total);
   std::printf(
-      "\nfired: the faulted run failed or the radio's trace shows the fault; never: neither.\n"
-      "resumes: runs after the faulted one up to the completing one (0: the faulted run completed);\n"
+      "\nfired: the faulted run failed or the radio's trace shows the fault; traced: the trace\n"
+      "  shows it; never: neither.\n"
+      "resumes: runs after the faulted one up to the completing one\n"
+      "  (0: the faulted run completed);\n"
       "not done: not completed within %d resume runs (harness: of those, the harness failed).\n"
       "differs: completed with a flash that differs from the carried firmware (must be 0).\n"
       "recorded: completed with processors still in the record of unfinished processors.\n",
@@ -287,6 +291,10 @@ int main(int argc, char** argv) {
   EnsureQtApp();
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  if (args.contains("--help")) {
+    std::fputs(kUsage, stdout);
+    return kExitGood;
+  }
   Options options;
   if (!ParseOptions(args, options)) {
     std::fputs(kUsage, stderr);
