@@ -2,7 +2,7 @@
 
 // The entry points of libDevFinder.so, for a program that links it directly
 // instead of binding it at run time.
-#include "discovery/DevFinderApi.h"
+#include "devfinder/DevFinderApi.h"
 
 #define DEVFINDER_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/DevFinderApi.h"
+#include "devfinder/DevFinderApi.h"
 #include "platform/SharedLibrary.h"
 
 #include <cstdint>
