@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
 #include "platform/Dialogs.h"
+#include "serial/FatalError.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,6 +21,9 @@ std::string programFileName() {
   return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().toStdString();
 }
 
+// A fatal error of the serial layer reaches the user as the program's own box.
+void showFatalErrorBox(const std::string& text) { platform::showErrorBox(text, programFileName()); }
+
 }  // namespace
 
 int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalogue& text,
@@ -33,8 +37,9 @@ int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalog
   // A second copy ends before it touches the display, so it shows nothing.
   if (environment.isFirstInstance() == 0) return 0;
 
-  // Made here rather than with the windows: the fatal box below needs it.
+  // Made here rather than with the windows: the fatal boxes need it.
   QApplication application(qtArgc, qtArgv);
+  setFatalErrorHandler(&showFatalErrorBox);
 
   text.setLines(lines);
   if (text.getText("Sys_Ovl", 0) != "OVL") {

@@ -12,7 +12,8 @@ class CautionWindow;
 // Called once both windows exist, before the message loop runs.
 using WindowsCreated = std::function<void(CautionWindow& caution, MainWindow& mainWindow)>;
 
-// The program from start to end: ends at once when another copy runs, hands
+// The program from start to end: ends at once when another copy runs, has
+// the serial layer's fatal errors shown in the program's error box, hands
 // the catalogue its lines, refuses to go on with an unusable catalogue,
 // creates the windows and runs the message loop. Returns the exit code, 0 in
 // every case. The program passes kBuiltInCatalogue; tests pass damaged text. The

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 // A lock that at most one process holds at a time, known by name: an
@@ -16,7 +17,7 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when this object holds the lock.
-  bool held() const { return fd_ >= 0; }
+  bool held() const;
 
   // The lock file of a name: in $XDG_RUNTIME_DIR when set and not empty,
   // otherwise in the temp folder with the user id added (the temp folder is
@@ -25,7 +26,9 @@ class InstanceLock {
   static std::string lockFilePath(const std::string& name);
 
  private:
-  int fd_ = -1;
+  // The system's hold on the lock; each system defines its own.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <termios.h>
+#include <system_error>
 
 namespace platform {
 
@@ -26,18 +27,33 @@ struct SerialConfig {
   bool rts = false;
 };
 
+// The step at which bringing a device into use failed.
+enum class SerialOpenStep : uint8_t {
+  None,           // nothing has failed
+  Open,           // the path could not be opened, or is not a terminal
+  ExclusiveLock,  // another program holds the device
+  Settings,       // its line settings could not be read, flushed or set
+};
+
+// Why a device could not be brought into use: the step and the system's own
+// error, so that the user can be told what stands in the way.
+struct SerialOpenError {
+  SerialOpenStep step = SerialOpenStep::None;
+  std::error_code cause;
+};
+
 // One serial device (a tty), opened exclusively in raw, non-blocking mode.
 // Reads never wait; a write waits at most its time-out and is short when it
 // expires. The settings found at open are restored at close.
 class SerialDevice {
  public:
-  SerialDevice() = default;
+  SerialDevice();
   ~SerialDevice();
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;
 
   // False when the path does not exist, is not a tty, or another program
-  // holds it.
+  // holds it; lastOpenError() says which.
   bool open(const std::string& path);
   void close();
   bool isOpen() const;
@@ -49,6 +65,9 @@ class SerialDevice {
   bool setWriteTimeouts(uint32_t perByteMs, uint32_t constantMs);
   // Drops everything in both queues.
   bool purge();
+  // Why the last open, or a purge or configure since, failed; empty after a
+  // successful open until one of them fails.
+  const SerialOpenError& lastOpenError() const;
 
   // Whatever has arrived, up to maximum bytes; nothing on failure.
   std::optional<uint32_t> read(void* buffer, uint32_t maximum);
@@ -59,15 +78,13 @@ class SerialDevice {
   std::optional<uint32_t> outQueue() const;
 
  private:
-  void setModemLines(bool dtr, bool rts);
-  void askLowLatency();
-  void restoreLowLatency();
+  // Keeps why a step failed; always false, for the caller to return.
+  bool fail(SerialOpenError error);
 
-  int fd_ = -1;
-  termios saved_{};
-  bool lowLatencySet_ = false;
-  uint32_t perByteMs_ = 0;
-  uint32_t constantMs_ = 0;
+  // The system's handle and what open found; each system defines its own.
+  struct State;
+  std::unique_ptr<State> state_;
+  SerialOpenError lastOpenError_;
 };
 
 }  // namespace platform

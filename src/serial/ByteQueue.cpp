@@ -1,30 +1,16 @@
 #include "serial/ByteQueue.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 
-#include "platform/Dialogs.h"
+#include "serial/FatalError.h"
 
 namespace {
 
 // Front removal moves no memory until this many bytes have been consumed.
 constexpr int32_t kCompactAfter = 4096;
-
-std::string executableFileName() {
-  if (QCoreApplication::instance() == nullptr) return {};
-  return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit().toStdString();
-}
-
-[[noreturn]] void outOfRange() {
-  platform::showErrorBox("Out of cmcBuff element !", executableFileName());
-  std::abort();
-}
 
 }  // namespace
 
@@ -97,7 +83,7 @@ ByteQueue& ByteQueue::assign(const void* bytes, int32_t n) {
 }
 
 uint8_t* ByteQueue::at(int32_t i) {
-  if (i < 0 || i >= length_) outOfRange();
+  if (i < 0 || i >= length_) fatalError("Out of cmcBuff element !");
   return head_ + i;
 }
 

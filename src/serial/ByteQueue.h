@@ -26,8 +26,8 @@ class ByteQueue {
   // Replaces the content; the source may lie inside the queue's own live bytes
   // as long as n does not exceed the current length.
   ByteQueue& assign(const void* bytes, int32_t n);
-  // The byte at place i. An index at or above the length shows a fatal error
-  // box and aborts: callers check Length first.
+  // The byte at place i. An index outside the live bytes is a fatal error
+  // (see FatalError.h): callers check length() first.
   uint8_t* at(int32_t i);
   // The first byte as 0..255, or -1 when the queue is empty.
   int popFront();

@@ -24,27 +24,10 @@ bool PeriodicTask::setPeriod(int32_t periodMs) {
     // Re-arming restarts the countdown; leave it running when nothing changes.
     if (!isActive() || this->interval() != interval) start(interval);
   }
-  stopped_ = !isActive();
-  return stopped_;
+  return !isActive();
 }
-
-void PeriodicTask::clearTask() {
-  setTask(nullptr, nullptr);
-  setPeriod(-1);
-}
-
-void PeriodicTask::destroyLater() {
-  destroyRequested_ = true;
-  setPeriod(1);
-}
-
-bool PeriodicTask::isStopped() const { return stopped_; }
 
 void PeriodicTask::taskTimer() {
-  if (destroyRequested_) {
-    delete this;
-    return;
-  }
   if (busy_ || callback_ == nullptr) return;
   busy_ = true;
   callback_(context_, this);

@@ -4,9 +4,10 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/PortPath.h"
-#include "platform/SerialDevice.h"
 #include "serial/ByteQueue.h"
 #include "serial/PeriodicTask.h"
 
@@ -20,6 +21,22 @@ constexpr int32_t kPumpPollMs = 10;
 constexpr int32_t kPumpStop = -1;
 constexpr int32_t kPumpNow = 0;
 constexpr int kSettingsFields = 4;
+
+// Field `index` (from 0) of a text split at `delimiter`, or nothing when the
+// text is absent or has fewer fields. Texts are ASCII or UTF-8, where an
+// ASCII delimiter byte is never part of a multi-byte character.
+std::optional<std::string> fieldAt(const char* text, char delimiter, int index) {
+  if (text == nullptr || index < 0) return std::nullopt;
+  int field = 0;
+  const char* start = text;
+  for (const char* p = text;; ++p) {
+    if (*p != '\0' && *p != delimiter) continue;
+    if (field == index) return std::string(start, p);
+    if (*p == '\0') return std::nullopt;
+    ++field;
+    start = p + 1;
+  }
+}
 
 // Leading white space, an optional sign, then digits up to the first
 // non-digit; no digits read as 0. Saturates instead of overflowing.
@@ -56,7 +73,7 @@ uint8_t stopBitsOf(const std::string& field) {
 bool readSettings(const char* text, SerialPort::LineSettings& into) {
   std::optional<std::string> fields[kSettingsFields];
   for (int i = 0; i < kSettingsFields; ++i) {
-    fields[i] = SerialPort::fieldAt(text, ',', i);
+    fields[i] = fieldAt(text, ',', i);
     if (!fields[i]) return false;
   }
   const int32_t baud = decimalValue(*fields[0]);
@@ -99,6 +116,10 @@ platform::SerialConfig deviceConfig(const SerialPort::LineSettings& s) {
   return config;
 }
 
+platform::SerialOpenError openFailure(platform::SerialOpenStep step, std::errc cause) {
+  return {step, std::make_error_code(cause)};
+}
+
 }  // namespace
 
 SerialPort::SerialPort()
@@ -113,18 +134,28 @@ SerialPort::SerialPort()
 SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::open(int32_t port, const char* settings) {
-  if (isOpen()) return false;
-  port_ = port;
+  if (isOpen())
+    return failOpen(openFailure(platform::SerialOpenStep::Open, std::errc::device_or_resource_busy));
   writeError_ = false;
-  if (!readSettings(settings, settings_)) return false;
-  if (!device_->open(platform::portDevicePath(port))) return false;
+  if (!readSettings(settings, settings_))
+    return failOpen(openFailure(platform::SerialOpenStep::Settings, std::errc::invalid_argument));
+  if (!device_->open(platform::portDevicePath(port))) return failOpen(device_->lastOpenError());
   // Anything that fails once the device is open closes it again, so that a
-  // failed Open never holds the port.
+  // failed open never holds the port.
   if (!device_->purge() || !applySettings()) {
+    const platform::SerialOpenError cause = device_->lastOpenError();
     close();
-    return false;
+    return failOpen(cause);
   }
+  openError_ = {};
   return true;
+}
+
+const platform::SerialOpenError& SerialPort::openError() const { return openError_; }
+
+bool SerialPort::failOpen(platform::SerialOpenError error) {
+  openError_ = std::move(error);
+  return false;
 }
 
 void SerialPort::close() {
@@ -181,28 +212,7 @@ uint32_t SerialPort::pendingCount() {
   return outCount() + static_cast<uint32_t>(sendQueue_->length());
 }
 
-uint32_t SerialPort::freeCount() {
-  if (!isOpen()) return 0;
-  // Not clamped: more than 1024 bytes pending wraps around.
-  return kOutQueueSize - pendingCount();
-}
-
-int32_t SerialPort::portNumber() const { return port_; }
-
 const SerialPort::LineSettings& SerialPort::settings() const { return settings_; }
-
-std::optional<std::string> SerialPort::fieldAt(const char* text, char delimiter, int index) {
-  if (text == nullptr || index < 0) return std::nullopt;
-  int field = 0;
-  const char* start = text;
-  for (const char* p = text;; ++p) {
-    if (*p != '\0' && *p != delimiter) continue;
-    if (field == index) return std::string(start, p);
-    if (*p == '\0') return std::nullopt;
-    ++field;
-    start = p + 1;
-  }
-}
 
 void SerialPort::writePump(void* context, PeriodicTask* /*task*/) { static_cast<SerialPort*>(context)->pump(); }
 

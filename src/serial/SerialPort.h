@@ -2,14 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
+
+#include "platform/SerialDevice.h"
 
 class ByteQueue;
 class PeriodicTask;
-namespace platform {
-class SerialDevice;
-}
 
 // The serial port: opens a port by number, configures it from a settings text
 // such as "9600,N,8,1", writes through a send queue that a timer task drains
@@ -17,39 +14,28 @@ class SerialDevice;
 // Every operation belongs to the thread that created the object.
 class SerialPort {
  public:
-  // Line control modes for SetDtrControl and SetRtsControl.
+  // Line control modes for setDtrControl and setRtsControl; the fourth, 3
+  // (toggle), holds the line on as enable does.
   static constexpr uint8_t kLineDisable = 0;
   static constexpr uint8_t kLineEnable = 1;
   static constexpr uint8_t kLineHandshake = 2;
-  static constexpr uint8_t kLineToggle = 3;
 
-  // What ApplySettings writes into the open port.
+  // What applySettings writes into the open port.
   struct LineSettings {
     uint32_t baudRate = 9600;
-    uint8_t binaryMode = 1;
     uint8_t parityCheck = 0;
     uint8_t outxCtsFlow = 0;
-    uint8_t outxDsrFlow = 0;
     uint8_t dtrControl = kLineDisable;
-    uint8_t dsrSensitivity = 0;
-    uint8_t txContinueOnXoff = 1;
     uint8_t outX = 0;
     uint8_t inX = 0;
-    uint8_t errorCharReplace = 0;
-    uint8_t discardNul = 0;
     uint8_t rtsControl = kLineEnable;
-    uint8_t abortOnError = 0;
     uint8_t byteSize = 8;
     uint8_t parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
     uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
     uint8_t xonChar = 0x11;
     uint8_t xoffChar = 0x13;
-    uint8_t errorChar = 0x3F;
-    uint8_t eofChar = 0xFD;
-    uint8_t evtChar = 0xFE;
   };
 
-  static constexpr uint32_t kInQueueSize = 32000;
   static constexpr uint32_t kOutQueueSize = 1024;
 
   SerialPort();
@@ -60,18 +46,20 @@ class SerialPort {
   // Opens port 1..256 with a text of four comma-separated fields: baud rate,
   // parity letter, data bits, stop bits ("9600,N,8,1"). False when the port is
   // already open, the text has fewer than four fields or a baud rate below 1,
-  // or the device cannot be opened exclusively and configured.
+  // or the device cannot be opened exclusively and configured; openError()
+  // then says why.
   bool open(int32_t port, const char* settings);
+  // Why the last open failed: the step and the system's error (an unreadable
+  // settings text is an invalid argument at the settings step). Empty after
+  // an open that succeeded.
+  const platform::SerialOpenError& openError() const;
   // Stops the pump, closes the device, drops the send queue, clears the
   // write-error flag. Safe on a closed port.
   void close();
   bool isOpen() const;
   bool hasWriteError() const;
-  // Writes the time-outs and the line settings into the open port; false on a
-  // closed port or when the driver refuses them.
-  bool applySettings();
   // The setters store their value also on a closed port (and return false
-  // there); DTR and RTS modes stored while closed apply at the next Open.
+  // there); DTR and RTS modes stored while closed apply at the next open.
   bool setDtrControl(uint8_t mode);
   bool setRtsControl(uint8_t mode);
   bool setBaudRate(uint32_t baudRate);
@@ -79,30 +67,28 @@ class SerialPort {
   void send(const void* bytes, int length);
   // Reads what has arrived, up to maximum bytes; never waits.
   uint32_t read(void* buffer, uint32_t maximum);
-  // Bytes in the driver's receive / transmit queue; 0 closed or on failure.
+  // Bytes in the driver's receive queue; 0 closed or on failure.
   uint32_t inCount();
-  uint32_t outCount();
-  // Bytes accepted and not yet on the line: OutCount plus the send queue.
+  // Bytes accepted and not yet on the line: the driver's transmit queue plus
+  // the send queue; 0 closed.
   uint32_t pendingCount();
-  // 0 closed; otherwise 1024 - PendingCount, modulo 2^32.
-  uint32_t freeCount();
 
-  int32_t portNumber() const;
   const LineSettings& settings() const;
 
-  // Field `index` (from 0) of a text split at `delimiter`, or nothing when the
-  // text is absent or has fewer fields. Texts are ASCII or UTF-8, where an
-  // ASCII delimiter byte is never part of a multi-byte character.
-  static std::optional<std::string> fieldAt(const char* text, char delimiter, int index);
-
+ private:
+  // Writes the time-outs and the line settings into the open port; false on a
+  // closed port or when the driver refuses them.
+  bool applySettings();
+  // Bytes in the driver's transmit queue; 0 closed or on failure.
+  uint32_t outCount();
   // The task callback: hands the next chunk of the send queue to the driver.
   static void writePump(void* context, PeriodicTask* task);
-
- private:
   void pump();
+  // Keeps why open failed; always false, for open to return.
+  bool failOpen(platform::SerialOpenError error);
 
   std::unique_ptr<platform::SerialDevice> device_;
-  int32_t port_ = 0;
+  platform::SerialOpenError openError_;
   bool writeError_ = false;
   std::unique_ptr<ByteQueue> sendQueue_;
   LineSettings settings_;

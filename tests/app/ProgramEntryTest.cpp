@@ -1,10 +1,14 @@
 #include "RuntimeDir.h"
 #include "app/ProgramEntry.h"
 #include "platform/Dialogs.h"
+#include "serial/ByteQueue.h"
+#include "text/BuiltInCatalogue.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,6 +82,25 @@ TEST_F(ProgramEntryTest, ErrorWhileCreatingTheWindowsIsShownAndEndsTheProgram) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_THAT(boxes_[0].text, testing::HasSubstr("'abc'"));
   EXPECT_EQ(boxes_[0].caption, ownFileName());
+}
+
+// A fatal error of the serial layer while the windows run shows the
+// program's own box, then the process ends.
+TEST_F(ProgramEntryTest, SerialFatalErrorShowsTheProgramsBoxAndAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto runIntoAFatalError = [this] {
+    platform::setErrorBoxHandler([](const std::string& text, const std::string& caption) {
+      std::fprintf(stderr, "box[%s] caption[%s]\n", text.c_str(), caption.c_str());
+    });
+    AppEnvironment environment(AppEnvironment::kMutexName);
+    TextCatalogue text;
+    char name[] = "zr5310-firmup";
+    char* argv[] = {name, nullptr};
+    programEntry(1, argv, environment, text, kBuiltInCatalogue,
+                 [](CautionWindow&, MainWindow&) { ByteQueue().at(0); });
+  };
+  EXPECT_EXIT(runIntoAFatalError(), testing::KilledBySignal(SIGABRT),
+              "box\\[Out of cmcBuff element !\\] caption\\[" + ownFileName() + "\\]");
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "EventLoop.h"
-#include "platform/Dialogs.h"
+#include "serial/FatalError.h"
 
 namespace {
 
@@ -121,25 +120,30 @@ TEST(ByteQueue, AtAddressesLiveBytes) {
   EXPECT_EQ(q.popFront(), 7);
 }
 
-// An index outside the live bytes is a programming error: the box names the
-// program and the process aborts.
+// An index outside the live bytes is a programming error: the handler the
+// program installed is told, and the process aborts.
 void expectFatalAt(int index) {
-  testApp();
-  platform::setErrorBoxHandler([](const std::string& text, const std::string& caption) {
-    std::fprintf(stderr, "box[%s] caption[%s]\n", text.c_str(), caption.c_str());
-  });
+  setFatalErrorHandler(
+      [](const std::string& text) { std::fprintf(stderr, "fatal[%s]\n", text.c_str()); });
   ByteQueue q;
   q.pushBack(1).pushBack(2);
   q.at(index);
 }
 
-TEST(ByteQueueDeathTest, OutOfRangeAtShowsTheBoxAndAborts) {
+TEST(ByteQueueDeathTest, OutOfRangeAtTellsTheHandlerAndAborts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int index : {2, 3, -1}) {
     SCOPED_TRACE(index);
     EXPECT_EXIT(expectFatalAt(index), testing::KilledBySignal(SIGABRT),
-                "box\\[Out of cmcBuff element !\\] caption\\[serial_tests\\]");
+                "fatal\\[Out of cmcBuff element !\\]");
   }
+}
+
+// Without a handler installed (a tool without windows) the text still
+// reaches standard error before the abort.
+TEST(ByteQueueDeathTest, WithoutAHandlerTheTextGoesToStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ByteQueue().at(0), testing::KilledBySignal(SIGABRT), "^Out of cmcBuff element !\n$");
 }
 
 }  // namespace

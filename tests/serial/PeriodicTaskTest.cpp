@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -31,13 +29,12 @@ class PeriodicTaskTest : public testing::Test {
 
 TEST_F(PeriodicTaskTest, PeriodSwitchesTheTimer) {
   PeriodicTask task;
-  EXPECT_TRUE(task.isStopped());
+  EXPECT_FALSE(task.isActive());
   EXPECT_FALSE(task.setPeriod(10));
   EXPECT_EQ(task.interval(), 10);
   EXPECT_FALSE(task.setPeriod(0));
   EXPECT_EQ(task.interval(), 1);  // the shortest the timer accepts
   EXPECT_TRUE(task.setPeriod(-1));
-  EXPECT_TRUE(task.isStopped());
   EXPECT_FALSE(task.isActive());
 }
 
@@ -48,9 +45,11 @@ TEST_F(PeriodicTaskTest, RunsAgainAndAgainUntilStoppedAndOnlyWhenInstalled) {
   EXPECT_EQ(work.runs, 0);  // installing does not start it
   task.setPeriod(0);
   EXPECT_TRUE(processUntil([&] { return work.runs >= 5; }, 5000));
-  task.clearTask();
+  EXPECT_TRUE(task.setPeriod(-1));
   const int runs = work.runs;
-  EXPECT_TRUE(task.isStopped());
+  processFor(30);
+  EXPECT_EQ(work.runs, runs);
+  task.setTask(nullptr, nullptr);
   task.setPeriod(1);  // running, but with no work installed
   processFor(30);
   EXPECT_EQ(work.runs, runs);
@@ -61,7 +60,7 @@ TEST_F(PeriodicTaskTest, CallbackStopsAndRestartsItself) {
   work.body = [this](PeriodicTask* self) { self->setPeriod(work.runs < 3 ? 2 : -1); };
   task.setTask(&Work::Run, &work);
   task.setPeriod(1);
-  EXPECT_TRUE(processUntil([&] { return task.isStopped(); }, 5000));
+  EXPECT_TRUE(processUntil([&] { return !task.isActive(); }, 5000));
   processFor(30);
   EXPECT_EQ(work.runs, 3);
 }
@@ -85,31 +84,6 @@ TEST_F(PeriodicTaskTest, CallbackIsNotReenteredFromItsOwnTimerEvent) {
   task.setTask(&Work::Run, &work);
   task.taskTimer();
   EXPECT_EQ(work.runs, 1);
-}
-
-TEST_F(PeriodicTaskTest, DeletesItselfFromInsideItsOwnCallback) {
-  auto* task = new PeriodicTask;
-  QPointer<PeriodicTask> alive(task);
-  // The work stays installed: the destroy request alone keeps it from
-  // running again.
-  work.body = [](PeriodicTask* self) { self->destroyLater(); };
-  task->setTask(&Work::Run, &work);
-  task->setPeriod(0);
-  EXPECT_TRUE(processUntil([&] { return alive.isNull(); }, 5000));
-  EXPECT_EQ(work.runs, 1);
-}
-
-TEST_F(PeriodicTaskTest, ClearedTaskDestroysItselfAtTheNextEvent) {
-  auto* task = new PeriodicTask;
-  QPointer<PeriodicTask> alive(task);
-  task->setTask(&Work::Run, &work);
-  task->setPeriod(10);
-  // How an owner lets go of a task that may be running.
-  task->clearTask();
-  task->destroyLater();
-  EXPECT_FALSE(alive.isNull());
-  EXPECT_TRUE(processUntil([&] { return alive.isNull(); }, 5000));
-  EXPECT_EQ(work.runs, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "EventLoop.h"
 #include "PtyPort.h"
+#include "platform/OpenErrorChecks.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ TEST_F(SerialPortPty, OpensARawLineAsTheSettingsSayAndRestoresItOnClose) {
   const termios before = pty.slaveSettings();
   ASSERT_TRUE(comm.open(pty.port(), kSettings));
   EXPECT_TRUE(comm.isOpen());
-  EXPECT_EQ(comm.portNumber(), pty.port());
   const termios t = pty.slaveSettings();
   EXPECT_EQ(cfgetospeed(&t), B9600);
   EXPECT_EQ(cfgetispeed(&t), B9600);
@@ -168,6 +168,28 @@ TEST_F(SerialPortPty, OpenPortIsHeldExclusively) {
   EXPECT_TRUE(other.open(pty.port(), kSettings));
 }
 
+// What stood in the way of an open is kept, so that the user can be told.
+TEST_F(SerialPortPty, FailedOpenKeepsTheStepAndTheSystemsError) {
+  using platform::SerialOpenStep;
+  EXPECT_FALSE(comm.open(pty.port() + 1, kSettings));  // no such device
+  expectOpenError(comm.openError(), SerialOpenStep::Open, std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(comm.open(pty.port(), "9600,N,8"));
+  expectOpenError(comm.openError(), SerialOpenStep::Settings, std::errc::invalid_argument);
+  EXPECT_FALSE(comm.open(pty.port(), "9600,N,7,1"));  // a pty keeps 8-bit bytes
+  expectOpenError(comm.openError(), SerialOpenStep::Settings, std::errc::invalid_argument);
+
+  SerialPort holder;
+  ASSERT_TRUE(holder.open(pty.port(), kSettings));
+  EXPECT_FALSE(comm.open(pty.port(), kSettings));
+  expectHeldElsewhere(comm.openError());
+  EXPECT_FALSE(holder.open(pty.port(), kSettings));
+  expectOpenError(holder.openError(), SerialOpenStep::Open, std::errc::device_or_resource_busy);
+
+  holder.close();
+  ASSERT_TRUE(comm.open(pty.port(), kSettings));
+  expectNoOpenError(comm.openError());
+}
+
 TEST_F(SerialPortPty, SettersStoreOnAClosedPortAndApplyWhenOpen) {
   EXPECT_FALSE(comm.setDtrControl(1));
   EXPECT_EQ(comm.settings().dtrControl, 1);
@@ -228,14 +250,11 @@ TEST_F(SerialPortPty, ClosedPortTakesNothingAndCountsNothing) {
   uint8_t buffer[16];
   EXPECT_EQ(comm.read(buffer, sizeof buffer), 0u);
   EXPECT_EQ(comm.inCount(), 0u);
-  EXPECT_EQ(comm.outCount(), 0u);
   EXPECT_EQ(comm.pendingCount(), 0u);
-  EXPECT_EQ(comm.freeCount(), 0u);
   comm.close();
   EXPECT_FALSE(comm.hasWriteError());
 
   ASSERT_TRUE(comm.open(pty.port(), kSettings));
-  EXPECT_EQ(comm.freeCount(), 1024u);
   EXPECT_EQ(comm.pendingCount(), 0u);
   EXPECT_TRUE(pty.readMaster(1, 50).empty());  // nothing queued while closed went out
 }
@@ -246,7 +265,6 @@ TEST_F(SerialPortPty, LongSendLeavesInChunksOfAtMost1024Bytes) {
   comm.send(bytes.data(), 3000);
   // The first chunk is written at once, the rest waits for the pump.
   EXPECT_EQ(comm.pendingCount(), 1976u);
-  EXPECT_EQ(comm.freeCount(), 1024u - 1976u);  // wraps, as callers expect
 
   std::set<uint32_t> seen;
   ASSERT_TRUE(processUntil(

@@ -10,6 +10,11 @@
 #include <system_error>
 
 namespace platform {
+
+struct InstanceLock::State {
+  int fd = -1;
+};
+
 namespace {
 
 std::string fileNameSafe(const std::string& name) {
@@ -36,7 +41,7 @@ std::string InstanceLock::lockFilePath(const std::string& name) {
   return tempFolder() + "/" + file + "-" + std::to_string(getuid()) + ".lock";
 }
 
-InstanceLock::InstanceLock(const std::string& name) {
+InstanceLock::InstanceLock(const std::string& name) : state_(std::make_unique<State>()) {
   // O_NOFOLLOW: in a shared temp folder the path could be a planted symlink.
   const int fd = open(lockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
@@ -44,13 +49,15 @@ InstanceLock::InstanceLock(const std::string& name) {
     close(fd);
     return;
   }
-  fd_ = fd;
+  state_->fd = fd;
 }
 
 InstanceLock::~InstanceLock() {
   // The file stays: removing it would let a starting copy lock a file that
   // is about to vanish while a third one creates a new one beside it.
-  if (fd_ >= 0) close(fd_);
+  if (held()) close(state_->fd);
 }
+
+bool InstanceLock::held() const { return state_->fd >= 0; }
 
 }  // namespace platform
