@@ -34,26 +34,26 @@ struct RunTimes {
 
 void Observe(SeqRunner& runner, RunTimes& times) {
   auto last = Clock::now();
-  runner.onTick = [&times, last](int before, int after) mutable {
+  runner.onTick = [&times, last](SequencerState before, SequencerState after) mutable {
     const auto now = Clock::now();
-    if (after == UpdateSequencer::kPrepareSelection && before != after) {
+    if (after == SequencerState::PrepareSelection && before != after) {
       times.start = now;
       times.cpuStart = CpuSeconds();
     }
-    if (after == UpdateSequencer::kAwaitRestart && before != after) {
+    if (after == SequencerState::AwaitRestart && before != after) {
       times.end = now;
       times.cpuEnd = CpuSeconds();
     }
     // Ticks that flush (100 ms) or wait for the loader's setup (300 ms).
-    if (before == UpdateSequencer::kPrepareSelection || before == UpdateSequencer::kPrepareFlash ||
-        before == UpdateSequencer::kAwaitFlashPrepared) {
+    if (before == SequencerState::PrepareSelection || before == SequencerState::PrepareFlash ||
+        before == SequencerState::AwaitFlashPrepared) {
       times.pauses += now - last;
     }
     last = now;
   };
 }
 
-bool Measure(int target, const char* name) {
+bool Measure(Processor target, const char* name) {
   QTemporaryDir portDir;
   SimRadio radio(portDir.path(), kPort);
   const FirmwareSet& firmware = FirmwareSet::Get();
@@ -65,10 +65,11 @@ bool Measure(int target, const char* name) {
   RunTimes times;
   Observe(runner, times);
   runner.SettleIdle();
-  const std::vector<int> events = runner.Run(true);
-  if (!radio.stop() || events.size() != 3 || events.back() != UpdateSequencer::kEvFinished ||
+  const std::vector<Event> events = runner.Run(true);
+  if (!radio.stop() || events.size() != 3 || events.back() != Event::Finished ||
       times.end <= times.start) {
-    std::fprintf(stderr, "%s: the update did not complete (%zu events, last %d)\n", name, events.size(), events.empty() ? 0 : events.back());
+    std::fprintf(stderr, "%s: the update did not complete (%zu events, last %d)\n", name,
+                 events.size(), static_cast<int>(events.empty() ? Event::None : events.back()));
     return false;
   }
   // Everything the radio sent (echoes and answers) is everything that
@@ -92,7 +93,7 @@ bool Measure(int target, const char* name) {
 
 int main() {
   EnsureQtApp();
-  const bool sub = Measure(3, "SUB CPU");
-  const bool ifDsp = Measure(5, "IF DSP");
+  const bool sub = Measure(Processor::SubCpu, "SUB CPU");
+  const bool ifDsp = Measure(Processor::IfDsp, "IF DSP");
   return sub && ifDsp ? 0 : 1;
 }

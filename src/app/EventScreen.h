@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sequencer/Event.h"
+#include "sequencer/Processor.h"
+
 // What the main window does with an event of the sequencer: the screen to
 // show (or none), whether to beep first, whether the radio must be searched
 // for again. Screen 4 also carries the writing time, which the window adds.
@@ -11,5 +14,5 @@ struct EventScreen {
   bool searchAgain = false;
 };
 
-// `target` is the sequencer's current target (0, 1..5, or 7 when refused).
-EventScreen screenForEvent(int event, int target);
+// `target` is the sequencer's current target (None, a processor, or Refused).
+EventScreen screenForEvent(Event event, Processor target);

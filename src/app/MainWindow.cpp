@@ -222,10 +222,10 @@ void MainWindow::pollRadioSearch() {
 }
 
 void MainWindow::pollSequencer() {
-  if (sequencer_->getState() <= 4) sequencer_->setPort(environment_.getComPort());
-  const int event = sequencer_->step();
-  if (event == 0) return;
-  const EventScreen reaction = screenForEvent(event, sequencer_->getTarget());
+  if (sequencer_->betweenUpdates()) sequencer_->setPort(environment_.getComPort());
+  const Event event = sequencer_->step();
+  if (event == Event::None) return;
+  const EventScreen reaction = screenForEvent(event, sequencer_->target());
   if (reaction.screen != EventScreen::kNoScreen) showScreenNo(reaction.screen, reaction.beep);
   if (reaction.searchAgain) startSearch(0);
   sequencer_->clearEvent();
@@ -238,13 +238,13 @@ std::string MainWindow::writingCaption(int barPosition, const std::string& title
 }
 
 void MainWindow::showProgress() {
-  progressBar_->setValue(sequencer_->getProgress());
+  progressBar_->setValue(sequencer_->progress());
   const std::string caption = sequencer_->isWriting() ? writingCaption(progressBar_->value(), title_) : title_;
   const QString text = QString::fromLatin1(caption.c_str());
   if (windowTitle() != text) setWindowTitle(text);
 }
 
-std::string MainWindow::minutesText() const { return std::to_string((sequencer_->getTotalSeconds() + 79) / 60); }
+std::string MainWindow::minutesText() const { return std::to_string((sequencer_->totalSeconds() + 79) / 60); }
 
 void MainWindow::showScreenNo(int screen, bool beep) {
   currentScreen_ = screen;

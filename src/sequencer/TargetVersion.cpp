@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int32_t kMainTarget = 1;
-constexpr int32_t kSubTarget = 3;
-constexpr int32_t kDvTarget = 4;
 constexpr int32_t kMainRegionOffset = 5;
 constexpr int32_t kSubRegionOffset = 13;
 // Second 'X' that marks a MAIN CPU field still holding its placeholder.
@@ -21,17 +18,18 @@ bool isVersionCharacter(uint8_t c) {
          c == '-' || c == '.' || c == ' ';
 }
 
-// Applies the region letter of targets 1 and 3; false when it is not one
-// the radio may report.
-bool checkRegion(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+// Applies the region letter of the MAIN CPU and the SUB CPU; false when it
+// is not one the radio may report.
+bool checkRegion(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
                  uint8_t& regionFlag) {
-  if (target != kMainTarget && target != kSubTarget) return true;
-  const uint8_t letter = block[target == kMainTarget ? kMainRegionOffset : kSubRegionOffset];
+  if (target != Processor::MainCpu && target != Processor::SubCpu) return true;
+  const uint8_t letter =
+      block[target == Processor::MainCpu ? kMainRegionOffset : kSubRegionOffset];
   if (letter == 'A' || letter == 'E') {
     regionFlag = 0;
   } else if (letter == 'J') {
     regionFlag = 1;
-  } else if (target == kSubTarget && letter == 'X') {
+  } else if (target == Processor::SubCpu && letter == 'X') {
     if (block[kMainPlaceholderOffset] != 'X') regionFlag = 0;
   } else {
     return false;
@@ -52,7 +50,7 @@ int32_t dvFieldAsImageText(const uint8_t* field, uint8_t (&out)[kMaxVersionLengt
 }
 
 // The rules that need no firmware: region letter, allowed characters, the
-// excluded variant of target 3 and the placeholder. True when they decide.
+// excluded variant of the SUB CPU and the placeholder. True when they decide.
 bool decidedByField(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& info,
                     uint8_t& regionFlag, bool& malformed, int32_t& result) {
   const uint8_t* field = block.data() + info.blockOffset;
@@ -65,7 +63,7 @@ bool decidedByField(std::span<const uint8_t, kVersionBlockSize> block, const Tar
     result = -1;
     return true;
   }
-  if (info.target == kSubTarget && regionFlag != 0) {
+  if (info.target == Processor::SubCpu && regionFlag != 0) {
     result = 0;
     return true;
   }
@@ -80,7 +78,7 @@ bool decidedByField(std::span<const uint8_t, kVersionBlockSize> block, const Tar
 int32_t compareWithImage(const uint8_t* field, const TargetInfo& info, const MemoryImage& firmware) {
   uint8_t reported[kMaxVersionLength];
   int32_t length = info.blockLength;
-  if (info.target == kDvTarget) {
+  if (info.target == Processor::DvDsp) {
     length = dvFieldAsImageText(field, reported);
   } else {
     std::memcpy(reported, field, length);
@@ -114,7 +112,7 @@ int32_t readImageVersion(const MemoryImage& firmware, const TargetInfo& target,
   return length;
 }
 
-int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
                       uint8_t& regionFlag, bool& malformed, const MemoryImage& firmware) {
   const TargetInfo* info = findTarget(target);
   int32_t result = 0;
@@ -124,7 +122,7 @@ int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t
   return compareWithImage(block.data() + info->blockOffset, *info, firmware);
 }
 
-int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
                       uint8_t& regionFlag, bool& malformed) {
   const TargetInfo* info = findTarget(target);
   int32_t result = 0;

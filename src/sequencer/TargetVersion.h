@@ -16,17 +16,18 @@
 int32_t readImageVersion(const MemoryImage& firmware, const TargetInfo& target,
                          uint8_t (&out)[kMaxVersionLength]);
 
-// Compares the target's field of the version block with the firmware the
+// Compares the processor's field of the version block with the firmware the
 // program carries: negative when the radio's version is lower or blank (-1
 // for a placeholder or a malformed block), positive when higher, 0 when
-// equal (or target 3 on a variant that may not be updated). Targets 1 and 3
-// set regionFlag from their region letter; a malformed field sets malformed.
-// An unknown target gives 0 and touches neither flag; a carried firmware
-// record that cannot be read gives -1.
-int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+// equal (or the SUB CPU on a variant that may not be updated). The MAIN CPU
+// and the SUB CPU set regionFlag from their region letter; a malformed field
+// sets malformed. None, Refused or a number without a processor gives 0 and
+// touches neither flag; a carried firmware record that cannot be read gives
+// -1.
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
                       uint8_t& regionFlag, bool& malformed);
 
 // The same comparison against a given firmware image instead of the
 // embedded one.
-int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, int32_t target,
+int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
                       uint8_t& regionFlag, bool& malformed, const MemoryImage& firmware);

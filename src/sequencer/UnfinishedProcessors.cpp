@@ -22,11 +22,11 @@ std::filesystem::path stateHome() {
   return {};
 }
 
-int32_t targetNamed(const std::string& name) {
+Processor processorNamed(const std::string& name) {
   for (const TargetInfo& t : kTargets) {
     if (name == t.name) return t.target;
   }
-  return 0;
+  return Processor::None;
 }
 
 }  // namespace
@@ -42,29 +42,26 @@ UnfinishedProcessors::UnfinishedProcessors(std::filesystem::path file, NoticeHan
   load();
 }
 
-bool UnfinishedProcessors::contains(int32_t target) const {
-  const TargetInfo* info = findTarget(target);
-  return info != nullptr && unfinished_[info->target - kFirstTarget];
+bool UnfinishedProcessors::contains(Processor target) const {
+  return isProcessor(target) && unfinished_[processorIndex(target)];
 }
 
-void UnfinishedProcessors::add(int32_t target) {
-  const TargetInfo* info = findTarget(target);
-  if (info == nullptr || unfinished_[target - kFirstTarget]) return;
-  unfinished_[target - kFirstTarget] = true;
+void UnfinishedProcessors::add(Processor target) {
+  if (!isProcessor(target) || unfinished_[processorIndex(target)]) return;
+  unfinished_[processorIndex(target)] = true;
   save();
 }
 
-void UnfinishedProcessors::remove(int32_t target) {
-  const TargetInfo* info = findTarget(target);
-  if (info == nullptr || !unfinished_[target - kFirstTarget]) return;
-  unfinished_[target - kFirstTarget] = false;
+void UnfinishedProcessors::remove(Processor target) {
+  if (!contains(target)) return;
+  unfinished_[processorIndex(target)] = false;
   save();
 }
 
 std::string UnfinishedProcessors::format() const {
   std::string text = std::string(kHeader) + "\n";
   for (const TargetInfo& t : kTargets) {
-    if (unfinished_[t.target - kFirstTarget]) text += std::string(t.name) + "\n";
+    if (contains(t.target)) text += std::string(t.name) + "\n";
   }
   return text;
 }
@@ -81,15 +78,15 @@ void UnfinishedProcessors::load() {
   std::string text(kMaxFileBytes + 1, '\0');
   in.read(text.data(), kMaxFileBytes + 1);
   text.resize(static_cast<size_t>(in.gcount()));
-  std::array<bool, kLastTarget> found{};
+  std::array<bool, kProcessorCount> found{};
   std::istringstream lines(text);
   std::string line;
   bool good = !in.bad() && text.size() <= static_cast<size_t>(kMaxFileBytes) &&
               std::getline(lines, line) && line == kHeader;
   while (good && std::getline(lines, line)) {
-    const int32_t target = targetNamed(line);
-    good = target != 0;
-    if (good) found[target - kFirstTarget] = true;
+    const Processor target = processorNamed(line);
+    good = isProcessor(target);
+    if (good) found[processorIndex(target)] = true;
   }
   if (!good) {
     unfinished_.fill(true);

@@ -34,10 +34,11 @@ class UnfinishedProcessors {
   // the record in memory only.
   UnfinishedProcessors(std::filesystem::path file, NoticeHandler notice);
 
-  bool contains(int32_t target) const;
+  // None, Refused and numbers without a processor are never recorded.
+  bool contains(Processor target) const;
   // Both write the file at once when the record changes.
-  void add(int32_t target);
-  void remove(int32_t target);
+  void add(Processor target);
+  void remove(Processor target);
 
  private:
   // The file's content: a first line that identifies it, then one
@@ -49,5 +50,5 @@ class UnfinishedProcessors {
 
   std::filesystem::path file_;
   NoticeHandler notice_;
-  std::array<bool, kLastTarget> unfinished_{};
+  std::array<bool, kProcessorCount> unfinished_{};  // in update order
 };

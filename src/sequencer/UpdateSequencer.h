@@ -2,100 +2,37 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "sequencer/EchoLink.h"
+#include "sequencer/Event.h"
+#include "sequencer/Processor.h"
+#include "sequencer/SequencerState.h"
 #include "sequencer/TargetTable.h"
 #include "sequencer/UnfinishedProcessors.h"
+#include "sequencer/WritePlan.h"
 #include "serial/Deadline.h"
 
 class MemoryImage;
 class FrameEncoder;
-class ByteQueue;
 class SerialPort;
 
 // The firmware update of the radio as a state machine. The main window calls
-// Step about once a millisecond on its own thread; each step does at most one
+// step about once a millisecond on its own thread; each step does at most one
 // state's work and returns at once. The only pauses are the 100 ms input
 // flushes when the port is opened and when a version read, a target run or
 // its flash writing begins. The sequencer shows nothing itself: it reports
 // through events, progress and the target.
+//
+// The state actions are defined by phase: the connection, the versions and
+// the end in ConnectionStates.cpp, the hand-shake in HandshakeStates.cpp, the
+// loader in LoaderStates.cpp and the flash writing in FlashStates.cpp.
 class UpdateSequencer {
  public:
-  // Events returned by Step; they stay pending until ClearEvent.
-  enum Event : int32_t {
-    kEvNone = 0,
-    kEvComOpenFailed = 3,
-    kEvNoBootAnswer = 4,
-    kEvNoVersionBlock = 5,
-    kEvLinkTestFailed = 6,
-    kEvLoaderFailed = 7,
-    kEvWriteSetupFailed = 8,
-    kEvWriteFailed = 9,
-    kEvLinkError = 12,
-    kEvModelNoAnswer = 13,
-    kEvBadVersionBlock = 14,
-    kEvVersionNoAnswer = 15,
-    kEvCannotUpdate = 16,
-    kEvWritingTarget = 17,  // 17..21: writing target 1..5 begins
-    kEvConfirmUpdate = 22,
-    kEvConfirmDowngrade = 23,
-    kEvReconnectNeeded = 24,
-    kEvFinished = 25,
-  };
-
-  // Target 7: the radio may not be updated.
-  static constexpr int32_t kTargetRefused = 7;
-
-  // States; the numbers are part of the interface (GetState).
-  enum State : int32_t {
-    kWaitEcho = 0,
-    kStartUp,
-    kResetLink,
-    kStandby,
-    kIdle,
-    kAwaitConfirmation,
-    kStartUpdate,
-    kOpenPort,
-    kRetryOpenPort,
-    kRaiseLink,
-    kRequestVersions,
-    kCompareVersions,
-    kPickNextProcessor,
-    kLoadImages,
-    kPrepareSelection,
-    kSelectProcessor,
-    kSendAccessCode,
-    kSendZeroProbe,
-    kAwaitZeroProbe,
-    kSendInvertedProbe,
-    kAwaitInvertedProbe,
-    kSendModelCode,
-    kAwaitModelAccepted,
-    kSendVersionText,
-    kAwaitVersionAccepted,
-    kSendLoaderLength,
-    kAwaitLengthHigh,
-    kAwaitLengthLow,
-    kSendLoaderBytes,
-    kAwaitLoaderRunning,
-    kPrepareFlash,
-    kAwaitFlashPrepared,
-    kChooseWritePlan,
-    kStartBootCompare,
-    kCompareBootBlocks,
-    kWriteBootBlocks,
-    kWriteApplicationBlocks,
-    kSendChecksum,
-    kSendEndFrame,
-    kAwaitRestart,
-    kAwaitReconnect,
-    kReleaseBootLoader,
-    kCompleted,
-  };
-
   // The record of unfinished processors is read from recordFile at once;
   // notice hears why it could not be read or written. The link test bytes
   // come from the clock unless linkSeed fixes them, so that two runs put the
@@ -107,71 +44,63 @@ class UpdateSequencer {
   UpdateSequencer(const UpdateSequencer&) = delete;
   UpdateSequencer& operator=(const UpdateSequencer&) = delete;
 
-  // One step; returns the pending event (0 for none).
-  int32_t step();
+  // One step; returns the pending event (Event::None for none).
+  Event step();
   void clearEvent();
-  int32_t getState() const;
-  // States 3, 4 and 5: Start begins an update.
+  SequencerState state() const;
+  // Standby, Idle and AwaitConfirmation: start begins an update.
   bool isIdle() const;
+  // No update is under way, nor a question asked: the port to use may still
+  // change (WaitEcho, StartUp, ResetLink, Standby, Idle).
+  bool betweenUpdates() const;
   // 0..255 over one target run.
-  int32_t getProgress() const;
+  int32_t progress() const;
   // Estimated writing time of the targets to be written; the window shows
   // (seconds + 79) / 60 minutes.
-  int32_t getTotalSeconds() const;
-  // 0 none yet, 1..5 the processor being written, 7 refused.
-  int32_t getTarget() const;
+  int32_t totalSeconds() const;
+  // None before the first, the processor being written, or Refused.
+  Processor target() const;
   // Set while a target run writes: the window shows the percentage.
   bool isWriting() const;
   // Port number 1..256 for the next open.
   void setPort(int32_t port);
-  // Begins an update, or resumes it after the radio was found again (state 40).
+  // Begins an update, or resumes it after the radio was found again
+  // (SequencerState::AwaitReconnect).
   void start();
-  // Tells the boot loader that the user left without writing (0x06).
+  // Tells the boot loader that the user left without writing.
   void releaseRadio();
 
  private:
   using Action = void (UpdateSequencer::*)();
-  static const Action kActions[kCompleted + 1];
+  static const Action kActions[static_cast<size_t>(SequencerState::Completed) + 1];
 
   // Step frame.
-  bool echoPending();
+  void failIfEchoLate();
   void runState();
   void failByState();
-  void fail(int32_t event);
+  void fail(Event event);
+  EchoLink::Reply takeReply(uint8_t wanted, Event refused);
 
-  // Link helpers.
+  // Port and link.
   void closePort();
-  void flush();
-  void discardInput();
   bool openAtBootSpeed();
   void linkUp();
-  void sendEchoed(const uint8_t* bytes, int32_t n);
-  void sendByte(uint8_t b);
-  void sendFrame();
-  enum class Reply { kNone, kWanted, kRefused };
-  int readByte();
-  Reply takeReply(uint8_t wanted, int32_t refusedEvent);
-  bool readUntil(uint8_t wanted);
-  void pollRequest(const uint8_t* bytes, int32_t n);
 
-  // Targets and progress.
-  int32_t firstDifferingTarget(bool& malformed);
+  // Versions and the processor to write.
+  Processor firstDifferingTarget(bool& malformed);
   uint8_t modelCode() const;
-  bool writesBootArea() const;
-  void applicationPass(int32_t& first, int32_t& last) const;
-  void enterApplicationPass();
-  int32_t countBlocks(int32_t first, int32_t last, bool nonBlankOnly) const;
-  void computeTotalUnits();
-  void updateProgress();
 
   // Writing.
+  void updateProgress();
+  void enterApplicationPass();
   bool takeAck();
+  void sendFrame();
   void sendBlock(int32_t address, uint8_t command);
   void sendSum();
   void writeNonBlankBlocks();
   void writeEveryBlock();
 
-  // State actions (one per state number).
+  // State actions, one per state.
   void noAction();
   void startUp();
   void resetLink();
@@ -215,36 +144,41 @@ class UpdateSequencer {
   void releaseBootLoader();
   void finishUpdate();
 
-  int32_t state_ = kStartUp;
+  SequencerState state_ = SequencerState::StartUp;
+  Event event_ = Event::None;
   std::unique_ptr<SerialPort> port_;
-  std::unique_ptr<MemoryImage> loader_;
-  std::unique_ptr<MemoryImage> firmware_;
-  std::unique_ptr<FrameEncoder> packet_;
+  EchoLink link_;
   int32_t portNumber_ = 1;
-  TargetInfo params_{};
-  int32_t event_ = kEvNone;
   Deadline replyTimer_;
-  Deadline pollTimer_;
-  int32_t loaderSent_ = 0;
-  int32_t cursor_ = 0;
-  int32_t passFirst_ = 0;
-  int32_t passLast_ = 0;
-  bool awaitingReply_ = false;
-  bool sumSent_ = false;
-  uint8_t linkByte_ = 0;
-  std::vector<uint8_t> blockBuffer_;
-  std::vector<uint8_t> sendBuffer_;
-  int32_t target_ = 0;
-  int32_t totalSeconds_ = 0;
+  Deadline setupTimer_;
+
+  // The versions and the choice of processor.
   bool versionsRead_ = false;
   std::array<uint8_t, kVersionBlockSize> versionBlock_{};
   uint8_t regionFlag_ = 0;
+  Processor target_ = Processor::None;
+  int32_t totalSeconds_ = 0;
+  UnfinishedProcessors unfinished_;
+
+  // One target run.
+  TargetInfo targetInfo_{};
+  std::unique_ptr<MemoryImage> loader_;
+  std::unique_ptr<MemoryImage> firmware_;
+  std::unique_ptr<FrameEncoder> encoder_;
+  std::mt19937 random_;
+  uint8_t linkByte_ = 0;
+  int32_t loaderSent_ = 0;
+  BlockRange pass_;
+  int32_t cursor_ = 0;
+  bool awaitingReply_ = false;
+  bool sumSent_ = false;
+  std::vector<uint8_t> blockBuffer_;
+  std::vector<uint8_t> sendBuffer_;
+
+  // Progress of the run.
   bool writing_ = false;
   int32_t progress_ = 0;
-  std::unique_ptr<ByteQueue> echo_;
   int32_t doneUnits_ = 0;
   int32_t totalUnits_ = 0;
   int32_t compareFrames_ = 0;
-  std::mt19937 random_;
-  UnfinishedProcessors unfinished_;
 };

@@ -13,6 +13,7 @@
 
 #include "sequencer/EmbeddedFirmware.h"
 #include "sequencer/TargetVersion.h"
+#include "sequencer/WritePlan.h"
 
 namespace fs = std::filesystem;
 
@@ -160,22 +161,11 @@ TEST(EmbeddedFirmwareTest, FirmwareHasWhatTheUpdateNeeds) {
       EXPECT_TRUE(version[i] == 0 || std::isalnum(version[i]) || version[i] == '.' || version[i] == '-')
           << i;
     }
-    const auto countBlocks = [&](int32_t first, int32_t last, int32_t& blank) {
-      int32_t all = 0;
-      blank = 0;
-      for (int32_t a = first; a <= last; a += t.blockSize, ++all) blank += firmware->isBlank(a, t.blockSize);
-      return all;
-    };
-    int32_t blank = 0;
     if (t.hasBootArea()) {
-      const int32_t all = countBlocks(t.bootFirst, t.bootLast, blank);
-      EXPECT_LT(blank, all);
+      EXPECT_GT(countBlocks(*firmware, t, bootArea(t), Blocks::NonBlank), 0);
     }
-    // The application pass: the application area without the boot area.
-    int32_t passFirst = t.appFirst, passLast = t.appLast;
-    if (t.target == 1) passLast -= t.bootLast - t.bootFirst + 1;
-    if (t.target == 2) passFirst += t.bootLast - t.bootFirst + 1;
-    const int32_t all = countBlocks(passFirst, passLast, blank);
+    const int32_t all = countBlocks(*firmware, t, applicationPass(t), Blocks::All);
+    const int32_t blank = all - countBlocks(*firmware, t, applicationPass(t), Blocks::NonBlank);
     EXPECT_GT(blank, all / 4);
     EXPECT_LT(blank, all);
   }

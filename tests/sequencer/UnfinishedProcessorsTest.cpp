@@ -27,7 +27,7 @@ class UnfinishedProcessorsTest : public ::testing::Test {
 
   std::vector<bool> Contents(const UnfinishedProcessors& record) const {
     std::vector<bool> in;
-    for (int t = kFirstTarget; t <= kLastTarget; ++t) in.push_back(record.contains(t));
+    for (const Processor p : kProcessors) in.push_back(record.contains(p));
     return in;
   }
 
@@ -39,10 +39,10 @@ TEST_F(UnfinishedProcessorsTest, ChangesReachTheFileAtOnceAndTheNextRunReadsThem
   {
     UnfinishedProcessors record = open(File());
     EXPECT_EQ(Contents(record), std::vector<bool>(5, false)) << "no file is an empty record";
-    record.add(3);
-    record.add(4);
-    record.add(4);
-    record.remove(1);
+    record.add(Processor::SubCpu);
+    record.add(Processor::DvDsp);
+    record.add(Processor::DvDsp);
+    record.remove(Processor::MainCpu);
   }
   std::ifstream in(File());
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -50,8 +50,8 @@ TEST_F(UnfinishedProcessorsTest, ChangesReachTheFileAtOnceAndTheNextRunReadsThem
 
   UnfinishedProcessors next = open(File());
   EXPECT_EQ(Contents(next), (std::vector<bool>{false, false, true, true, false}));
-  next.remove(3);
-  next.remove(4);
+  next.remove(Processor::SubCpu);
+  next.remove(Processor::DvDsp);
   EXPECT_EQ(Contents(open(File())), std::vector<bool>(5, false));
   EXPECT_TRUE(notices_.empty());
   // Nothing but the record is left in its folder.
@@ -90,17 +90,17 @@ TEST_F(UnfinishedProcessorsTest, RecordThatCannotBeWrittenIsKeptForTheRun) {
   // A file where the folder should be: even root cannot create it.
   std::ofstream(folder_.path() / "blocked") << "x";
   UnfinishedProcessors record = open(folder_.path() / "blocked" / "unfinished");
-  record.add(2);
-  EXPECT_TRUE(record.contains(2));
+  record.add(Processor::ControllerCpu);
+  EXPECT_TRUE(record.contains(Processor::ControllerCpu));
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_NE(notices_[0].find("blocked/unfinished"), std::string::npos) << notices_[0];
-  record.remove(2);
-  EXPECT_FALSE(record.contains(2));
+  record.remove(Processor::ControllerCpu);
+  EXPECT_FALSE(record.contains(Processor::ControllerCpu));
 
   notices_.clear();
   UnfinishedProcessors memoryOnly = open({});
-  memoryOnly.add(5);
-  EXPECT_TRUE(memoryOnly.contains(5));
+  memoryOnly.add(Processor::IfDsp);
+  EXPECT_TRUE(memoryOnly.contains(Processor::IfDsp));
   EXPECT_EQ(notices_.size(), 1u);
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "app/EventScreen.h"
 
 namespace {
@@ -9,45 +7,76 @@ namespace {
 constexpr int kNone = EventScreen::kNoScreen;
 
 struct Case {
-  int event;
-  int target;
+  Event event;
+  Processor target;
   int screen;
   bool beep;
   bool searchAgain;
 };
 
 // The event table the tick follows, with the per-target screens checked for
-// every target number the sequencer reports.
+// every target the sequencer reports, and numbers that are no event or no
+// processor.
 const Case kCases[] = {
-    {0, 0, kNone, false, false},   {1, 1, kNone, false, false},   {2, 1, kNone, false, false},
-    {3, 1, 15, true, false},       {3, 0, 15, true, false},
+    {Event::None, Processor::None, kNone, false, false},
+    {Event{1}, Processor::MainCpu, kNone, false, false},
+    {Event{2}, Processor::MainCpu, kNone, false, false},
+    {Event::PortOpenFailed, Processor::MainCpu, 15, true, false},
+    {Event::PortOpenFailed, Processor::None, 15, true, false},
     // Update of one processor failed: screens 23..27.
-    {4, 0, 23, true, false},       {4, 1, 23, true, false},       {4, 2, 24, true, false},
-    {4, 3, 25, true, false},       {4, 4, 26, true, false},       {4, 5, 27, true, false},
-    {4, 7, 23, true, false},       {6, 2, 24, true, false},       {7, 1, 23, true, false},
-    {7, 5, 27, true, false},       {8, 3, 25, true, false},       {9, 4, 26, true, false},
-    {13, 5, 27, true, false},      {15, 2, 24, true, false},      {15, 6, 23, true, false},
+    {Event::NoBootAnswer, Processor::None, 23, true, false},
+    {Event::NoBootAnswer, Processor::MainCpu, 23, true, false},
+    {Event::NoBootAnswer, Processor::ControllerCpu, 24, true, false},
+    {Event::NoBootAnswer, Processor::SubCpu, 25, true, false},
+    {Event::NoBootAnswer, Processor::DvDsp, 26, true, false},
+    {Event::NoBootAnswer, Processor::IfDsp, 27, true, false},
+    {Event::NoBootAnswer, Processor::Refused, 23, true, false},
+    {Event::LinkTestFailed, Processor::ControllerCpu, 24, true, false},
+    {Event::LoaderFailed, Processor::MainCpu, 23, true, false},
+    {Event::LoaderFailed, Processor::IfDsp, 27, true, false},
+    {Event::WriteSetupFailed, Processor::SubCpu, 25, true, false},
+    {Event::WriteFailed, Processor::DvDsp, 26, true, false},
+    {Event::ModelNoAnswer, Processor::IfDsp, 27, true, false},
+    {Event::VersionNoAnswer, Processor::ControllerCpu, 24, true, false},
+    {Event::VersionNoAnswer, Processor{6}, 23, true, false},
     // No answer from the radio.
-    {5, 0, 16, true, false},       {5, 3, 16, true, false},       {12, 4, 16, true, false},
-    {10, 1, kNone, false, false},  {11, 1, kNone, false, false},
+    {Event::NoVersionBlock, Processor::None, 16, true, false},
+    {Event::NoVersionBlock, Processor::SubCpu, 16, true, false},
+    {Event::LinkError, Processor::DvDsp, 16, true, false},
+    {Event{10}, Processor::MainCpu, kNone, false, false},
+    {Event{11}, Processor::MainCpu, kNone, false, false},
     // Transfer of one processor failed: screens 18..22.
-    {14, 0, 18, true, false},      {14, 1, 18, true, false},      {14, 2, 19, true, false},
-    {14, 3, 20, true, false},      {14, 4, 21, true, false},      {14, 5, 22, true, false},
-    {14, 7, 18, true, false},
-    {16, 7, 17, true, false},
+    {Event::BadVersionBlock, Processor::None, 18, true, false},
+    {Event::BadVersionBlock, Processor::MainCpu, 18, true, false},
+    {Event::BadVersionBlock, Processor::ControllerCpu, 19, true, false},
+    {Event::BadVersionBlock, Processor::SubCpu, 20, true, false},
+    {Event::BadVersionBlock, Processor::DvDsp, 21, true, false},
+    {Event::BadVersionBlock, Processor::IfDsp, 22, true, false},
+    {Event::BadVersionBlock, Processor::Refused, 18, true, false},
+    {Event::CannotUpdate, Processor::Refused, 17, true, false},
     // Writing begins: screens 6..10, whatever the target says.
-    {17, 1, 6, false, false},      {18, 2, 7, false, false},      {19, 3, 8, false, false},
-    {20, 4, 9, false, false},      {21, 5, 10, false, false},     {17, 0, 6, false, false},
-    {22, 0, 4, false, false},      {23, 0, 3, false, false},
-    {24, 1, kNone, false, true},   {24, 4, kNone, false, true},
-    {25, 0, 12, false, false},     {25, 1, 11, false, false},     {25, 5, 11, false, false},
-    {25, 7, kNone, false, false},
-    {26, 1, kNone, false, false},  {-3, 1, kNone, false, false},  {1000, 1, kNone, false, false},
+    {Event::WritingMainCpu, Processor::MainCpu, 6, false, false},
+    {Event::WritingControllerCpu, Processor::ControllerCpu, 7, false, false},
+    {Event::WritingSubCpu, Processor::SubCpu, 8, false, false},
+    {Event::WritingDvDsp, Processor::DvDsp, 9, false, false},
+    {Event::WritingIfDsp, Processor::IfDsp, 10, false, false},
+    {Event::WritingMainCpu, Processor::None, 6, false, false},
+    {Event::ConfirmUpdate, Processor::None, 4, false, false},
+    {Event::ConfirmDowngrade, Processor::None, 3, false, false},
+    {Event::ReconnectNeeded, Processor::MainCpu, kNone, false, true},
+    {Event::ReconnectNeeded, Processor::DvDsp, kNone, false, true},
+    {Event::Finished, Processor::None, 12, false, false},
+    {Event::Finished, Processor::MainCpu, 11, false, false},
+    {Event::Finished, Processor::IfDsp, 11, false, false},
+    {Event::Finished, Processor::Refused, kNone, false, false},
+    {Event{26}, Processor::MainCpu, kNone, false, false},
+    {Event{-3}, Processor::MainCpu, kNone, false, false},
+    {Event{1000}, Processor::MainCpu, kNone, false, false},
 };
 
 TEST(EventScreen, EachEventHasItsScreenBeepAndSearch) {
   for (const Case& c : kCases) {
-    SCOPED_TRACE("event " + std::to_string(c.event) + " target " + std::to_string(c.target));
+    SCOPED_TRACE(::testing::Message() << c.event << " " << c.target);
     const EventScreen reaction = screenForEvent(c.event, c.target);
     EXPECT_EQ(reaction.screen, c.screen);
     EXPECT_EQ(reaction.beep, c.beep);

@@ -135,7 +135,7 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
   EXPECT_EQ(summary["vanishes"].toInt(), 2);  // MAIN CPU and DV DSP restart
   EXPECT_EQ(summary["returns"].toInt(), 2);
   EXPECT_EQ(summary["releases"].toInt(), 1);
-  for (int i = 0; i < kLastTarget; ++i)
+  for (size_t i = 0; i < kProcessorCount; ++i)
     expectFlashHoldsFirmware(kTargets[i], kSimProcessors[i], flashDir, firmwareDir);
 }
 

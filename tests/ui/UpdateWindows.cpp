@@ -93,7 +93,7 @@ std::string DumpFirmware(const std::string& prefix) {
 std::vector<std::string> CarryingFirmware(const std::string& dir,
                                           std::initializer_list<const char*> processors) {
   std::vector<std::string> options;
-  for (int i = 0; i < kLastTarget; ++i)
+  for (size_t i = 0; i < kProcessorCount; ++i)
     for (const char* wanted : processors)
       if (std::string(wanted) == kSimProcessors[i])
         options.insert(options.end(), {"--load", std::string(wanted) + "=" + dir + "/" +

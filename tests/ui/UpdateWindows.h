@@ -59,7 +59,7 @@ struct UpdateWindows {
   int beeps = 0;
 };
 
-// The simulated radio's names of the processors, target 1..5 in order.
+// The simulated radio's names of the processors, in update order.
 inline constexpr const char* kSimProcessors[] = {"main", "controller", "sub", "dvdsp", "ifdsp"};
 
 // Writes the firmware this program carries with zr5310-fwdump into a new

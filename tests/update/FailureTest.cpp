@@ -17,9 +17,9 @@ struct FailureCase {
   QStringList options;     // its faults
   QStringList swapped;     // if set: after the update question another radio
                            // with these options answers the confirmation
-  int event;
-  int state;
-  int target;
+  Event event;
+  SequencerState state;
+  Processor target;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -34,7 +34,7 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
     ASSERT_TRUE(radio_.start(options));
   }
   if (!c.swapped.isEmpty()) {
-    ASSERT_THAT(runner_.Run(false), ElementsAre(22));
+    ASSERT_THAT(runner_.Run(false), ElementsAre(Event::ConfirmUpdate));
     ASSERT_TRUE(radio_.stop());
     ASSERT_TRUE(radio_.start(c.swapped));
   }
@@ -47,7 +47,8 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
   EXPECT_EQ(last.target, c.target);
   EXPECT_FALSE(seq().isWriting());
   ASSERT_TRUE(runner_.SettleIdle());
-  EXPECT_EQ(seq().getState(), UpdateSequencer::kIdle);
+  EXPECT_EQ(seq().state(), SequencerState::Idle);
+  EXPECT_TRUE(seq().betweenUpdates());
   if (c.radio) {
     // Nobody else may open a port the sequencer still holds.
     platform::SerialDevice probe;
@@ -56,24 +57,40 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
 }
 
 const FailureCase kFailures[] = {
-    {"NoRadio", false, false, {}, {}, 3, 3, 0},
-    {"NoEchoNoAnswer", true, false, {"--no-echo", "--silent", "version"}, {}, 12, 3, 0},
-    {"WrongEcho", true, false, {"--wrong-echo", "1"}, {}, 12, 3, 0},
-    {"VersionBlockTooLong", true, false, {"--version-extra", "4"}, {}, 5, 4, 0},
-    {"MalformedAtConfirmation", true, false, {}, {"--malformed", "main"}, 14, 4, 1},
-    {"NoAnswerToSelection", true, false, {"--silent", "select"}, {}, 4, 3, 1},
-    {"NoAnswerToLinkTest", true, false, {"--silent", "zero"}, {}, 6, 3, 1},
-    {"NoAnswerToModel", true, false, {"--silent", "model"}, {}, 13, 3, 1},
-    {"ModelRefused", true, false, {"--refuse", "model"}, {}, 16, 3, 1},
-    {"AccessCodeRefused", true, false, {"--refuse", "access"}, {}, 4, 3, 1},
-    {"NoAnswerToVersionString", true, false, {"--silent", "verstring"}, {}, 15, 3, 1},
-    {"VersionStringRefused", true, false, {"--refuse", "verstring"}, {}, 16, 3, 1},
-    {"NoAnswerToLoaderLength", true, false, {"--silent", "length"}, {}, 7, 3, 1},
-    {"WrittenTargetStillOlder", true, true, {"--older", "ifdsp"}, {}, 7, 4, 5},
-    {"FrameRefused", true, false, {"--nak-frame", "main:3"}, {}, 9, 3, 1},
-    {"ChecksumRefused", true, true, {"--older", "sub", "--wrong-checksum"}, {}, 9, 3, 3},
+    {"NoRadio", false, false, {}, {},
+     Event::PortOpenFailed, SequencerState::Standby, Processor::None},
+    {"NoEchoNoAnswer", true, false, {"--no-echo", "--silent", "version"}, {},
+     Event::LinkError, SequencerState::Standby, Processor::None},
+    {"WrongEcho", true, false, {"--wrong-echo", "1"}, {},
+     Event::LinkError, SequencerState::Standby, Processor::None},
+    {"VersionBlockTooLong", true, false, {"--version-extra", "4"}, {},
+     Event::NoVersionBlock, SequencerState::Idle, Processor::None},
+    {"MalformedAtConfirmation", true, false, {}, {"--malformed", "main"},
+     Event::BadVersionBlock, SequencerState::Idle, Processor::MainCpu},
+    {"NoAnswerToSelection", true, false, {"--silent", "select"}, {},
+     Event::NoBootAnswer, SequencerState::Standby, Processor::MainCpu},
+    {"NoAnswerToLinkTest", true, false, {"--silent", "zero"}, {},
+     Event::LinkTestFailed, SequencerState::Standby, Processor::MainCpu},
+    {"NoAnswerToModel", true, false, {"--silent", "model"}, {},
+     Event::ModelNoAnswer, SequencerState::Standby, Processor::MainCpu},
+    {"ModelRefused", true, false, {"--refuse", "model"}, {},
+     Event::CannotUpdate, SequencerState::Standby, Processor::MainCpu},
+    {"AccessCodeRefused", true, false, {"--refuse", "access"}, {},
+     Event::NoBootAnswer, SequencerState::Standby, Processor::MainCpu},
+    {"NoAnswerToVersionString", true, false, {"--silent", "verstring"}, {},
+     Event::VersionNoAnswer, SequencerState::Standby, Processor::MainCpu},
+    {"VersionStringRefused", true, false, {"--refuse", "verstring"}, {},
+     Event::CannotUpdate, SequencerState::Standby, Processor::MainCpu},
+    {"NoAnswerToLoaderLength", true, false, {"--silent", "length"}, {},
+     Event::LoaderFailed, SequencerState::Standby, Processor::MainCpu},
+    {"WrittenTargetStillOlder", true, true, {"--older", "ifdsp"}, {},
+     Event::LoaderFailed, SequencerState::Idle, Processor::IfDsp},
+    {"FrameRefused", true, false, {"--nak-frame", "main:3"}, {},
+     Event::WriteFailed, SequencerState::Standby, Processor::MainCpu},
+    {"ChecksumRefused", true, true, {"--older", "sub", "--wrong-checksum"}, {},
+     Event::WriteFailed, SequencerState::Standby, Processor::SubCpu},
     {"NoFinalAnswerFromIfDsp", true, true, {"--older", "ifdsp", "--silent", "checksum"}, {},
-     9, 3, 5},
+     Event::WriteFailed, SequencerState::Standby, Processor::IfDsp},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailureTest, ::testing::ValuesIn(kFailures),
@@ -83,8 +100,8 @@ class RefusalTest : public UpdateFixture {};
 
 TEST_F(RefusalTest, RadioForJapanIsRefusedAndReleased) {
   ASSERT_TRUE(radio_.start({"--region", "J"}));
-  EXPECT_THAT(runner_.Run(true), ElementsAre(16, 25));
-  EXPECT_EQ(seq().getTarget(), UpdateSequencer::kTargetRefused);
+  EXPECT_THAT(runner_.Run(true), ElementsAre(Event::CannotUpdate, Event::Finished));
+  EXPECT_EQ(seq().target(), Processor::Refused);
   ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.Stat("releases"), 1);
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
@@ -94,7 +111,7 @@ TEST_F(RefusalTest, RadioForJapanIsRefusedAndReleased) {
 struct VersionCase {
   const char* name;
   QStringList options;
-  int event;
+  Event event;
   int seconds;
 };
 
@@ -107,18 +124,20 @@ TEST_P(VersionQuestionTest, AsksForDowngradeOnlyWhenEveryDifferenceIsNewer) {
   const VersionCase& c = GetParam();
   ASSERT_TRUE(radio_.start(firmware().LoadOptions() + c.options));
   EXPECT_THAT(runner_.Run(false), ElementsAre(c.event));
-  EXPECT_EQ(seq().getTotalSeconds(), c.seconds);
-  EXPECT_EQ(seq().getState(), UpdateSequencer::kAwaitConfirmation);
+  EXPECT_EQ(seq().totalSeconds(), c.seconds);
+  EXPECT_EQ(seq().state(), SequencerState::AwaitConfirmation);
+  EXPECT_FALSE(seq().betweenUpdates()) << "the port stays while the question is asked";
   ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.Stat("releases"), 0);
 }
 
 const VersionCase kVersions[] = {
-    {"SubNewer", {"--newer", "sub"}, 23, 12},
-    {"DvDspNewer", {"--newer", "dvdsp"}, 23, 103},
-    {"MainAndIfDspNewer", {"--newer", "main", "--newer", "ifdsp"}, 23, 205 + 43},
-    {"ControllerOlder", {"--older", "controller"}, 22, 154},
-    {"SubNewerIfDspOlder", {"--newer", "sub", "--older", "ifdsp"}, 22, 12 + 43},
+    {"SubNewer", {"--newer", "sub"}, Event::ConfirmDowngrade, 12},
+    {"DvDspNewer", {"--newer", "dvdsp"}, Event::ConfirmDowngrade, 103},
+    {"MainAndIfDspNewer", {"--newer", "main", "--newer", "ifdsp"}, Event::ConfirmDowngrade,
+     205 + 43},
+    {"ControllerOlder", {"--older", "controller"}, Event::ConfirmUpdate, 154},
+    {"SubNewerIfDspOlder", {"--newer", "sub", "--older", "ifdsp"}, Event::ConfirmUpdate, 12 + 43},
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionQuestionTest, ::testing::ValuesIn(kVersions),

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSimNames[kLastTarget] = {"main", "controller", "sub", "dvdsp", "ifdsp"};
+constexpr const char* kSimNames[kProcessorCount] = {"main", "controller", "sub", "dvdsp", "ifdsp"};
 
 std::vector<uint8_t> ReadAll(const QString& path, bool& ok) {
   QFile file(path);
@@ -56,42 +56,42 @@ FirmwareSet::FirmwareSet() {
   static QTemporaryDir dir;
   dir_ = dir.path();
   ok_ = dir.isValid() && QProcess::execute(ZR5310_FWDUMP_PATH, {dir_}) == 0;
-  for (int t = kFirstTarget; ok_ && t <= kLastTarget; ++t) {
-    segments_.push_back(ReadAll(FirmwareFile(t), ok_));
+  for (const Processor p : kProcessors) {
+    if (ok_) segments_.push_back(ReadAll(FirmwareFile(p), ok_));
   }
 }
 
-const char* FirmwareSet::SimName(int target) { return kSimNames[target - kFirstTarget]; }
+const char* FirmwareSet::SimName(Processor target) { return kSimNames[processorIndex(target)]; }
 
-QString FirmwareSet::FirmwareFile(int target) const {
+QString FirmwareSet::FirmwareFile(Processor target) const {
   return dir_ + "/" + kSegments[findTarget(target)->firmwareSegment].name + ".bin";
 }
 
-QStringList FirmwareSet::LoadOptions(const std::vector<int>& except) const {
+QStringList FirmwareSet::LoadOptions(const std::vector<Processor>& except) const {
   QStringList options;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    if (std::find(except.begin(), except.end(), t) != except.end()) continue;
-    options << "--load" << QString("%1=%2").arg(SimName(t), FirmwareFile(t));
+  for (const Processor p : kProcessors) {
+    if (std::find(except.begin(), except.end(), p) != except.end()) continue;
+    options << "--load" << QString("%1=%2").arg(SimName(p), FirmwareFile(p));
   }
   return options;
 }
 
-int64_t FirmwareSet::SegmentStart(int target) const {
+int64_t FirmwareSet::SegmentStart(Processor target) const {
   const TargetInfo* info = findTarget(target);
   return int64_t{kSegments[info->firmwareSegment].start} - info->addressBase;
 }
 
-const std::vector<uint8_t>& FirmwareSet::Segment(int target) const {
-  return segments_[target - kFirstTarget];
+const std::vector<uint8_t>& FirmwareSet::Segment(Processor target) const {
+  return segments_[processorIndex(target)];
 }
 
-uint8_t FirmwareSet::ImageByte(int target, int64_t address) const {
+uint8_t FirmwareSet::ImageByte(Processor target, int64_t address) const {
   const std::vector<uint8_t>& segment = Segment(target);
   const int64_t offset = address - SegmentStart(target);
   return offset >= 0 && offset < static_cast<int64_t>(segment.size()) ? segment[offset] : 0xFF;
 }
 
-std::string FirmwareSet::CompareFlash(const QString& dumpDir, int target) const {
+std::string FirmwareSet::CompareFlash(const QString& dumpDir, Processor target) const {
   const char* name = SimName(target);
   int64_t first = 0;
   bool ok = false;

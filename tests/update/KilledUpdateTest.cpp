@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSub = 3;
+constexpr Processor kSub = Processor::SubCpu;
 constexpr int kStartMs = 10000;
 constexpr int kLostMs = 30000;
 constexpr int kUpdateMs = 120000;
@@ -71,8 +71,8 @@ TEST_F(KilledUpdateTest, NextStartOfTheProgramRewritesTheProcessorCutShort) {
   EXPECT_NE(output.find("Firmware updating is completed."), std::string::npos) << output;
   ASSERT_TRUE(again.stop());
   EXPECT_EQ(again.TargetStat("sub", "runs"), 1);
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), t), "") << "target " << t;
+  for (const Processor p : kProcessors) {
+    EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
   }
   EXPECT_FALSE(UnfinishedProcessors(UnfinishedProcessors::defaultFile(), {}).contains(kSub));
 }

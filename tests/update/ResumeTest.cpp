@@ -10,13 +10,11 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr int kSub = 3;
-
 // A processor cut short after the block that holds its version went out:
 // the radio then reports the carried version for it.
 struct CutShortCase {
   const char* name;
-  int target;
+  Processor target;
   bool othersWritten;  // every other processor already holds the carried firmware
   QStringList fault;
 };
@@ -36,7 +34,7 @@ TEST_P(CutShortTest, IsWrittenAgainByTheNextRunWhateverItReports) {
   ASSERT_TRUE(radio_.start(start + c.fault));
   runner_.Run(true);
   ASSERT_FALSE(runner_.EventLog().empty());
-  EXPECT_EQ(runner_.EventLog().back().event, UpdateSequencer::kEvWriteFailed);
+  EXPECT_EQ(runner_.EventLog().back().event, Event::WriteFailed);
   EXPECT_EQ(runner_.EventLog().back().target, c.target);
   ASSERT_TRUE(radio_.stop());
   EXPECT_TRUE(Record().contains(c.target));
@@ -47,26 +45,26 @@ TEST_P(CutShortTest, IsWrittenAgainByTheNextRunWhateverItReports) {
   ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
   SeqRunner nextRun(portDir_.path(), kPort);
   ASSERT_TRUE(nextRun.SettleIdle());
-  const std::vector<int> events = nextRun.Run(true);
+  const std::vector<Event> events = nextRun.Run(true);
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front(), UpdateSequencer::kEvConfirmUpdate);
-  EXPECT_EQ(events.back(), UpdateSequencer::kEvFinished);
+  EXPECT_EQ(events.front(), Event::ConfirmUpdate);
+  EXPECT_EQ(events.back(), Event::Finished);
   ASSERT_TRUE(again.stop());
 
   EXPECT_EQ(again.TargetStat(FirmwareSet::SimName(c.target), "runs"), 1);
   EXPECT_EQ(again.TargetStat(FirmwareSet::SimName(c.target), "checksum_ok"), 1);
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), t), "") << "target " << t;
-    EXPECT_FALSE(Record().contains(t)) << "target " << t;
+  for (const Processor p : kProcessors) {
+    EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
+    EXPECT_FALSE(Record().contains(p)) << p;
   }
 }
 
 const CutShortCase kCutShort[] = {
-    {"MainCpuRadioLost", 1, true, {"--vanish-at", "main:74", "--no-return"}},
-    {"SubCpuFrameRefused", 3, true, {"--nak-frame", "sub:90"}},
-    {"DvDspFrameRefused", 4, true, {"--nak-frame", "dvdsp:2"}},
-    {"DvDspRadioLost", 4, true, {"--vanish-at", "dvdsp:3", "--no-return"}},
-    {"IfDspChecksumRefused", 5, true, {"--wrong-checksum"}},
+    {"MainCpuRadioLost", Processor::MainCpu, true, {"--vanish-at", "main:74", "--no-return"}},
+    {"SubCpuFrameRefused", Processor::SubCpu, true, {"--nak-frame", "sub:90"}},
+    {"DvDspFrameRefused", Processor::DvDsp, true, {"--nak-frame", "dvdsp:2"}},
+    {"DvDspRadioLost", Processor::DvDsp, true, {"--vanish-at", "dvdsp:3", "--no-return"}},
+    {"IfDspChecksumRefused", Processor::IfDsp, true, {"--wrong-checksum"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Resume, CutShortTest, ::testing::ValuesIn(kCutShort),
@@ -74,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Resume, CutShortTest, ::testing::ValuesIn(kCutShort),
 
 class RecordedProcessorTest : public UpdateFixture {
  protected:
-  void RecordUnfinished(int target) {
+  void RecordUnfinished(Processor target) {
     UnfinishedProcessors(SeqRunner::RecordFile(portDir_.path()), {}).add(target);
     // The record is read when the program starts.
     nextRun_.emplace(portDir_.path(), kPort);
@@ -84,21 +82,24 @@ class RecordedProcessorTest : public UpdateFixture {
 };
 
 TEST_F(RecordedProcessorTest, MakesAnUpToDateRadioAskForAnUpdate) {
-  RecordUnfinished(kSub);
+  RecordUnfinished(Processor::SubCpu);
   ASSERT_TRUE(radio_.start(firmware().LoadOptions()));
-  EXPECT_THAT(nextRun_->Run(true), ElementsAre(22, 19, 25));
-  EXPECT_EQ(nextRun_->sequencer().getTotalSeconds(), findTarget(kSub)->timeWeightSeconds);
+  EXPECT_THAT(nextRun_->Run(true),
+              ElementsAre(Event::ConfirmUpdate, Event::WritingSubCpu, Event::Finished));
+  EXPECT_EQ(nextRun_->sequencer().totalSeconds(),
+            findTarget(Processor::SubCpu)->timeWeightSeconds);
   ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.TargetStat("sub", "runs"), 1);
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
 
 TEST_F(RecordedProcessorTest, TurnsADowngradeIntoAnUpdate) {
-  RecordUnfinished(kSub);
+  RecordUnfinished(Processor::SubCpu);
   ASSERT_TRUE(radio_.start(firmware().LoadOptions() << "--newer" << "dvdsp"));
-  EXPECT_THAT(nextRun_->Run(false), ElementsAre(22));
-  EXPECT_EQ(nextRun_->sequencer().getTotalSeconds(),
-            findTarget(kSub)->timeWeightSeconds + findTarget(4)->timeWeightSeconds);
+  EXPECT_THAT(nextRun_->Run(false), ElementsAre(Event::ConfirmUpdate));
+  EXPECT_EQ(nextRun_->sequencer().totalSeconds(),
+            findTarget(Processor::SubCpu)->timeWeightSeconds +
+                findTarget(Processor::DvDsp)->timeWeightSeconds);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class ScriptedRadioTest : public ::testing::Test {
 
   // Asks for the versions, confirms, and steps until the script has ended.
   void RunUpdate() {
-    ASSERT_THAT(runner_.Run(false), ElementsAre(22));
+    ASSERT_THAT(runner_.Run(false), ElementsAre(Event::ConfirmUpdate));
     runner_.sequencer().start();
     QDeadlineTimer deadline(10000);
     while (!radio_.Done() && !deadline.hasExpired()) runner_.Tick();
@@ -126,7 +126,7 @@ TEST_F(ScriptedRadioTest, LoaderGoesOutInBurstsOf255AfterAStrayByteWasIgnored) {
   RunUpdate();
   ASSERT_TRUE(radio_.Join()) << "the updater stopped following the script";
   EXPECT_THAT(radio_.Bursts(), ElementsAre(255, 255, 255, 115));
-  EXPECT_EQ(runner_.sequencer().getState(), UpdateSequencer::kAwaitLoaderRunning);
+  EXPECT_EQ(runner_.sequencer().state(), SequencerState::AwaitLoaderRunning);
 }
 
 TEST_F(ScriptedRadioTest, StrayByteInsteadOfTheLinkComplementFails) {
@@ -135,11 +135,11 @@ TEST_F(ScriptedRadioTest, StrayByteInsteadOfTheLinkComplementFails) {
   RunUpdate();
   ASSERT_TRUE(radio_.Join());
   QDeadlineTimer deadline(1000);
-  while (runner_.EventLog().back().event >= UpdateSequencer::kEvWritingTarget && !deadline.hasExpired()) {
+  while (!isFailureEvent(runner_.EventLog().back().event) && !deadline.hasExpired()) {
     runner_.Tick();
   }
-  EXPECT_EQ(runner_.EventLog().back().event, UpdateSequencer::kEvLinkTestFailed);
-  EXPECT_EQ(runner_.EventLog().back().state, UpdateSequencer::kStandby);
+  EXPECT_EQ(runner_.EventLog().back().event, Event::LinkTestFailed);
+  EXPECT_EQ(runner_.EventLog().back().state, SequencerState::Standby);
 }
 
 }  // namespace

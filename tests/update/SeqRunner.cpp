@@ -17,10 +17,6 @@ std::optional<uint32_t> LinkSeed() {
   return ok ? std::optional<uint32_t>(seed) : std::nullopt;
 }
 
-bool IsWritingEvent(int e) {
-  return e >= UpdateSequencer::kEvWritingTarget && e < UpdateSequencer::kEvWritingTarget + kLastTarget;
-}
-
 }  // namespace
 
 void EnsureQtApp() {
@@ -42,39 +38,30 @@ std::filesystem::path SeqRunner::RecordFile(const QString& portDir) {
   return std::filesystem::path(portDir.toStdString()) / "state" / "unfinished-processors";
 }
 
-int SeqRunner::Tick() {
+Event SeqRunner::Tick() {
   QCoreApplication::processEvents();
-  const int before = seq_.getState();
-  const int event = seq_.step();
-  if (event != 0) seq_.clearEvent();
+  const SequencerState before = seq_.state();
+  const Event event = seq_.step();
+  if (event != Event::None) seq_.clearEvent();
   Record(event);
-  if (onTick) onTick(before, seq_.getState());
+  if (onTick) onTick(before, seq_.state());
   QThread::msleep(1);
   return event;
 }
 
-void SeqRunner::Record(int event) {
-  if (event != 0) eventLog_.push_back({event, seq_.getState(), seq_.getTarget()});
-  if (IsWritingEvent(event)) {
+void SeqRunner::Record(Event event) {
+  if (event != Event::None) eventLog_.push_back({event, seq_.state(), seq_.target()});
+  if (isWritingEvent(event)) {
     progressRuns_.emplace_back();
     inRun_ = true;
   }
-  if (inRun_) progressRuns_.back().push_back(seq_.getProgress());
-  if (event != 0 && event < UpdateSequencer::kEvWritingTarget) inRun_ = false;
-  if (event == UpdateSequencer::kEvFinished) inRun_ = false;
-}
-
-int SeqRunner::NextEvent(int timeoutMs) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!deadline.hasExpired()) {
-    if (const int event = Tick()) return event;
-  }
-  return 0;
+  if (inRun_) progressRuns_.back().push_back(seq_.progress());
+  if (isFailureEvent(event) || event == Event::Finished) inRun_ = false;
 }
 
 bool SeqRunner::SettleIdle(int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
-  while (!seq_.isIdle() || seq_.getState() == UpdateSequencer::kStandby) {
+  while (!seq_.isIdle() || seq_.state() == SequencerState::Standby) {
     if (deadline.hasExpired()) return false;
     Tick();
   }
@@ -91,22 +78,21 @@ bool SeqRunner::WaitForRadio(int timeoutMs) {
   return true;
 }
 
-std::vector<int> SeqRunner::Run(bool confirm, int timeoutMs) {
-  std::vector<int> events;
+std::vector<Event> SeqRunner::Run(bool confirm, int timeoutMs) {
+  std::vector<Event> events;
   seq_.setPort(port_);
   seq_.start();
   QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {
-    const int event = Tick();
-    if (event == 0) {
+    const Event event = Tick();
+    if (event == Event::None) {
       if (seq_.isIdle()) break;
       continue;
     }
     events.push_back(event);
-    const bool question =
-        event == UpdateSequencer::kEvConfirmUpdate || event == UpdateSequencer::kEvConfirmDowngrade;
+    const bool question = event == Event::ConfirmUpdate || event == Event::ConfirmDowngrade;
     if (question && confirm) seq_.start();
-    if (event == UpdateSequencer::kEvReconnectNeeded) {
+    if (event == Event::ReconnectNeeded) {
       if (!WaitForRadio(kReturnMs)) break;
       seq_.setPort(port_);
       seq_.start();

@@ -23,37 +23,36 @@ class SeqRunner {
 
   UpdateSequencer& sequencer() { return seq_; }
 
-  // One tick; returns the event it raised (0 for none).
-  int Tick();
-  // Ticks until an event comes or timeoutMs has passed (then 0).
-  int NextEvent(int timeoutMs);
+  // One tick; returns the event it raised.
+  Event Tick();
   // Ticks until the sequencer is idle; false on time-out.
   bool SettleIdle(int timeoutMs = 2000);
 
   // Starts an update and acts on its events as the window would: a
-  // question (22, 23) is answered yes when confirm is set, event 24 waits
-  // for the radio to come back and starts again. Ends when the sequencer is
-  // idle; returns every event raised.
-  std::vector<int> Run(bool confirm, int timeoutMs = 120000);
+  // question (Event::ConfirmUpdate, Event::ConfirmDowngrade) is answered yes
+  // when confirm is set, Event::ReconnectNeeded waits for the radio to come
+  // back and starts again. Ends when the sequencer is idle; returns every
+  // event raised.
+  std::vector<Event> Run(bool confirm, int timeoutMs = 120000);
 
   // Every event with the state and target right after the step that raised it.
   struct EventRecord {
-    int event;
-    int state;
-    int target;
+    Event event;
+    SequencerState state;
+    Processor target;
   };
   const std::vector<EventRecord>& EventLog() const { return eventLog_; }
 
   // The progress of every tick of each target run, from its writing event
-  // (17..21) to the next writing event or the end of the update.
+  // to the next writing event, a failure or the end of the update.
   const std::vector<std::vector<int>>& ProgressRuns() const { return progressRuns_; }
 
   // Called after every tick with the state before and after it.
-  std::function<void(int before, int after)> onTick;
+  std::function<void(SequencerState before, SequencerState after)> onTick;
 
  private:
   bool WaitForRadio(int timeoutMs);
-  void Record(int event);
+  void Record(Event event);
 
   QString link_;
   int port_;

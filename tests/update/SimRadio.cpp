@@ -78,8 +78,8 @@ QString SimRadio::DumpDir() const { return work_.filePath("flash"); }
 
 QStringList SimRadio::LoadsFromDump() const {
   QStringList options;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    options << "--load" << QString("%1=%2/%1.bin").arg(FirmwareSet::SimName(t), DumpDir());
+  for (const Processor p : kProcessors) {
+    options << "--load" << QString("%1=%2/%1.bin").arg(FirmwareSet::SimName(p), DumpDir());
   }
   return options;
 }

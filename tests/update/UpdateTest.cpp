@@ -13,9 +13,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr int kController = 2;
-constexpr int kSub = 3;
-
 // Each target run shows 0 first, never goes back, and ends at 255.
 void ExpectProgressRuns(const std::vector<std::vector<int>>& runs, size_t count) {
   ASSERT_EQ(runs.size(), count);
@@ -31,13 +28,13 @@ void ExpectProgressRuns(const std::vector<std::vector<int>>& runs, size_t count)
 }
 
 void ExpectFlashIsFirmware(const FirmwareSet& firmware, const QString& dumpDir) {
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    EXPECT_EQ(firmware.CompareFlash(dumpDir, t), "") << "target " << t;
+  for (const Processor p : kProcessors) {
+    EXPECT_EQ(firmware.CompareFlash(dumpDir, p), "") << p;
   }
 }
 
-// Blocks of an area that hold anything but 0xFF in the target's image.
-int NonBlankBlocks(const FirmwareSet& firmware, int target, int64_t first, int64_t last) {
+// Blocks of an area that hold anything but 0xFF in the processor's image.
+int NonBlankBlocks(const FirmwareSet& firmware, Processor target, int64_t first, int64_t last) {
   const int blockSize = findTarget(target)->blockSize;
   int count = 0;
   for (int64_t block = first; block <= last; block += blockSize) {
@@ -54,13 +51,14 @@ int NonBlankBlocks(const FirmwareSet& firmware, int target, int64_t first, int64
 // The part of each processor's application area that is written apart from
 // its boot area, and the application areas of the DSPs.
 struct WritePass {
-  int target;
+  Processor target;
   int64_t first;
   int64_t last;
 };
 constexpr WritePass kWritePasses[] = {
-    {1, 0xF00000, 0xFFBFFF}, {2, 0x4000, 0xBF7FF}, {3, 0x4000, 0x17FFF},
-    {4, 0x10000, 0x3FFFF},   {5, 0x0, 0x1FFFF},
+    {Processor::MainCpu, 0xF00000, 0xFFBFFF}, {Processor::ControllerCpu, 0x4000, 0xBF7FF},
+    {Processor::SubCpu, 0x4000, 0x17FFF},     {Processor::DvDsp, 0x10000, 0x3FFFF},
+    {Processor::IfDsp, 0x0, 0x1FFFF},
 };
 
 // The frames a blank radio must have seen: the processors with a boot area
@@ -99,22 +97,25 @@ class UpdateTest : public UpdateFixture {};
 
 TEST_F(UpdateTest, BlankRadioIsWrittenWholeAndThenNeedsNothing) {
   ASSERT_TRUE(radio_.start());
-  EXPECT_THAT(runner_.Run(true), ElementsAre(22, 17, 24, 18, 19, 20, 24, 21, 25));
-  EXPECT_EQ(seq().getTarget(), 5);
-  EXPECT_EQ(seq().getTotalSeconds(), 205 + 154 + 12 + 103 + 43);
+  EXPECT_THAT(runner_.Run(true),
+              ElementsAre(Event::ConfirmUpdate, Event::WritingMainCpu, Event::ReconnectNeeded,
+                          Event::WritingControllerCpu, Event::WritingSubCpu, Event::WritingDvDsp,
+                          Event::ReconnectNeeded, Event::WritingIfDsp, Event::Finished));
+  EXPECT_EQ(seq().target(), Processor::IfDsp);
+  EXPECT_EQ(seq().totalSeconds(), 205 + 154 + 12 + 103 + 43);
   EXPECT_FALSE(seq().isWriting());
   ExpectProgressRuns(runner_.ProgressRuns(), 5);
 
-  // Everything is up to date now: no question, 0x06 and target 0.
-  EXPECT_THAT(runner_.Run(true), ElementsAre(25));
-  EXPECT_EQ(seq().getTarget(), 0);
+  // Everything is up to date now: no question, 0x06 and no target.
+  EXPECT_THAT(runner_.Run(true), ElementsAre(Event::Finished));
+  EXPECT_EQ(seq().target(), Processor::None);
 
   ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.Stat("releases"), 2);
   EXPECT_EQ(radio_.Stat("bad_frames"), 0);
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(t), "runs"), 1) << t;
-    EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(t), "checksum_ok"), 1) << t;
+  for (const Processor p : kProcessors) {
+    EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(p), "runs"), 1) << p;
+    EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(p), "checksum_ok"), 1) << p;
   }
   ExpectFramesOfABlankRadio(firmware(), radio_);
   ExpectFlashIsFirmware(firmware(), radio_.DumpDir());
@@ -122,18 +123,24 @@ TEST_F(UpdateTest, BlankRadioIsWrittenWholeAndThenNeedsNothing) {
 
 TEST_F(UpdateTest, RadioLostInControllerResumesThereWithoutRewritingMain) {
   ASSERT_TRUE(radio_.start({"--vanish-at", "controller:400"}));
-  EXPECT_THAT(runner_.Run(true), ElementsAre(22, 17, 24, 18, 9));
-  EXPECT_EQ(seq().getTarget(), kController);
+  EXPECT_THAT(runner_.Run(true),
+              ElementsAre(Event::ConfirmUpdate, Event::WritingMainCpu, Event::ReconnectNeeded,
+                          Event::WritingControllerCpu, Event::WriteFailed));
+  EXPECT_EQ(seq().target(), Processor::ControllerCpu);
   EXPECT_FALSE(seq().isWriting());
   ASSERT_TRUE(radio_.stop());
 
   // The same radio, as the lost one left its flash, found again; started
-  // in the first idle step after the failure, before state 4 has run.
+  // in the first idle step after the failure, before SequencerState::Idle
+  // has run.
   ASSERT_TRUE(seq().isIdle());
   SimRadio again(portDir_.path(), kPort);
   ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
   const size_t runsBefore = runner_.ProgressRuns().size();
-  EXPECT_THAT(runner_.Run(true), ElementsAre(22, 18, 19, 20, 24, 21, 25));
+  EXPECT_THAT(runner_.Run(true),
+              ElementsAre(Event::ConfirmUpdate, Event::WritingControllerCpu, Event::WritingSubCpu,
+                          Event::WritingDvDsp, Event::ReconnectNeeded, Event::WritingIfDsp,
+                          Event::Finished));
   const auto& runs = runner_.ProgressRuns();
   ExpectProgressRuns({runs.begin() + runsBefore, runs.end()}, 4);
 
@@ -148,32 +155,34 @@ TEST_F(UpdateTest, RadioLostInControllerResumesThereWithoutRewritingMain) {
 TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
   // SUB CPU holds its firmware with one boot block changed, and reports no
   // version, so that it is written.
-  const int blockSize = findTarget(kSub)->blockSize;
-  std::vector<uint8_t> flash = firmware().Segment(kSub);
+  const Processor sub = Processor::SubCpu;
+  const int blockSize = findTarget(sub)->blockSize;
+  std::vector<uint8_t> flash = firmware().Segment(sub);
   int changed = 4;
-  while (NonBlankBlocks(firmware(), kSub, changed * blockSize, changed * blockSize) == 0) ++changed;
+  while (NonBlankBlocks(firmware(), sub, changed * blockSize, changed * blockSize) == 0) ++changed;
   flash[changed * blockSize + 17] ^= 0x5A;
-  std::memcpy(&flash[findTarget(kSub)->versionLocation], "X.XX-XXX", 8);
+  std::memcpy(&flash[findTarget(sub)->versionLocation], "X.XX-XXX", 8);
   const QString file = portDir_.filePath("sub-start.bin");
   QFile out(file);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   out.write(reinterpret_cast<const char*>(flash.data()), static_cast<qint64>(flash.size()));
   out.close();
 
-  ASSERT_TRUE(radio_.start(firmware().LoadOptions({kSub}) << "--load" << ("sub=" + file)));
-  EXPECT_THAT(runner_.Run(true), ElementsAre(22, 19, 25));
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({sub}) << "--load" << ("sub=" + file)));
+  EXPECT_THAT(runner_.Run(true),
+              ElementsAre(Event::ConfirmUpdate, Event::WritingSubCpu, Event::Finished));
   // Reaching 255 exactly shows the total units dropped by the boot blocks
   // that were never compared.
   ExpectProgressRuns(runner_.ProgressRuns(), 1);
 
   ASSERT_TRUE(radio_.stop());
-  const TargetInfo& sub = *findTarget(kSub);
+  const TargetInfo& info = *findTarget(sub);
   EXPECT_EQ(radio_.TargetStat("sub", "compare"), changed + 1);
   EXPECT_EQ(radio_.TargetStat("sub", "differ"), 1);
   EXPECT_EQ(radio_.TargetStat("sub", "write"),
-            NonBlankBlocks(firmware(), kSub, sub.bootFirst, sub.bootLast) +
-                NonBlankBlocks(firmware(), kSub, 0x4000, sub.appLast));
-  EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), kSub), "");
+            NonBlankBlocks(firmware(), sub, info.bootFirst, info.bootLast) +
+                NonBlankBlocks(firmware(), sub, 0x4000, info.appLast));
+  EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), sub), "");
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
 
@@ -181,7 +190,7 @@ TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
 // frame K, and what it has counted up to K shows where the check-sum went.
 struct ChecksumOrderCase {
   const char* name;
-  int target;
+  Processor target;
   int refusedFrame;
   int writes;
   int checksums;
@@ -198,18 +207,18 @@ TEST_P(DspChecksumTest, GoesOutJustBeforeTheLastBlock) {
   const QString refused = QString("%1:%2").arg(name).arg(c.refusedFrame);
   ASSERT_TRUE(radio_.start(firmware().LoadOptions()
                            << "--older" << name << "--nak-frame" << refused));
-  EXPECT_THAT(runner_.Run(true), ElementsAre(22, UpdateSequencer::kEvWritingTarget + c.target - 1,
-                                             UpdateSequencer::kEvWriteFailed));
+  EXPECT_THAT(runner_.Run(true),
+              ElementsAre(Event::ConfirmUpdate, writingEvent(c.target), Event::WriteFailed));
   ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "write"), c.writes);
   EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "checksum"), c.checksums);
 }
 
 const ChecksumOrderCase kChecksumOrder[] = {
-    {"IfDspLastButOneBlock", 5, 511, 511, 0},
-    {"IfDspChecksum", 5, 512, 511, 1},
-    {"DvDspLastButOneBlock", 4, 767, 767, 0},
-    {"DvDspChecksum", 4, 768, 767, 1},
+    {"IfDspLastButOneBlock", Processor::IfDsp, 511, 511, 0},
+    {"IfDspChecksum", Processor::IfDsp, 512, 511, 1},
+    {"DvDspLastButOneBlock", Processor::DvDsp, 767, 767, 0},
+    {"DvDspChecksum", Processor::DvDsp, 768, 767, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Update, DspChecksumTest, ::testing::ValuesIn(kChecksumOrder),

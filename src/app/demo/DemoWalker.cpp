@@ -11,14 +11,13 @@
 #include "app/MessageScreen.h"
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
+#include "sequencer/TargetTable.h"
 
 namespace {
 
 constexpr int kPollMs = 20;
 // Longer than any quiet stretch of a healthy update (a restart, a search).
 constexpr qint64 kStallMs = 120000;
-
-const char* const kProcessors[] = {"MAIN CPU", "CONTROLLER CPU", "SUB CPU", "DV DSP", "IF DSP"};
 
 void printText(const QTextEdit* box) {
   for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
@@ -101,7 +100,8 @@ void DemoWalker::reportProgress() {
   if (tenth == lastTenth_) return;
   lastTenth_ = tenth;
   sinceChange_.restart();
-  std::printf("  %-15s %s\n", kProcessors[lastScreen_ - 6],
+  // Screens 6..10 show the processors being written, in update order.
+  std::printf("  %-15s %s\n", kTargets[lastScreen_ - 6].name,
               mainWindow_.windowTitle().toLatin1().constData());
   std::fflush(stdout);
   if (!halfwayShot_ && tenth >= 5) {

@@ -1,0 +1,89 @@
+#include "sequencer/EchoLink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "serial/SerialPort.h"
+
+namespace {
+
+constexpr uint32_t kPollMs = 100;  // resend interval of a request the radio leaves unanswered
+constexpr auto kFlushWait = std::chrono::milliseconds(100);
+constexpr uint32_t kFlushMaxBytes = 65535;
+
+}  // namespace
+
+EchoLink::EchoLink(SerialPort& port) : port_(port) {}
+
+void EchoLink::send(std::span<const uint8_t> bytes) {
+  const auto count = static_cast<int32_t>(bytes.size());
+  port_.send(bytes.data(), count);
+  echo_.append(bytes.data(), count);
+}
+
+void EchoLink::send(uint8_t byte) { send(std::span<const uint8_t>(&byte, 1)); }
+
+// Nothing is read before every echo is there, so a state never sees half
+// an echo as the start of an answer.
+EchoLink::Echo EchoLink::checkEcho() {
+  const int32_t expected = echo_.length();
+  if (expected == 0) return Echo::Clear;
+  if (port_.inCount() < static_cast<uint32_t>(expected)) return Echo::Waiting;
+  uint8_t chunk[256];
+  for (int32_t left = expected; left > 0;) {
+    const uint32_t want = std::min<uint32_t>(left, sizeof chunk);
+    const uint32_t got = port_.read(chunk, want);
+    for (uint32_t i = 0; i < got; ++i) {
+      if (chunk[i] != echo_.popFront()) return Echo::Broken;
+    }
+    if (got < want) return Echo::Broken;  // the driver gave less than it reported
+    left -= static_cast<int32_t>(got);
+  }
+  return Echo::Clear;
+}
+
+void EchoLink::forgetEcho() { echo_.reset(); }
+
+void EchoLink::pollRequest(std::span<const uint8_t> request) {
+  if (port_.inCount() != 0 || pollTimer_.remaining() != 0) return;
+  send(request);
+  pollTimer_.start(kPollMs);
+}
+
+void EchoLink::pollNow() { pollTimer_.start(0); }
+
+std::optional<uint8_t> EchoLink::readByte() {
+  uint8_t b = 0;
+  if (port_.read(&b, 1) != 1) return std::nullopt;
+  return b;
+}
+
+bool EchoLink::readUntil(uint8_t wanted) {
+  for (std::optional<uint8_t> b = readByte(); b; b = readByte()) {
+    if (*b == wanted) return true;
+  }
+  return false;
+}
+
+EchoLink::Reply EchoLink::takeReply(uint8_t wanted) {
+  const std::optional<uint8_t> b = readByte();
+  if (!b) return Reply::None;
+  return *b == wanted ? Reply::Wanted : Reply::Other;
+}
+
+void EchoLink::discardInput() {
+  uint8_t sink[256];
+  for (uint32_t dropped = 0; dropped < kFlushMaxBytes;) {
+    const uint32_t got =
+        port_.read(sink, std::min<uint32_t>(sizeof sink, kFlushMaxBytes - dropped));
+    if (got == 0) return;
+    dropped += got;
+  }
+}
+
+void EchoLink::flush() {
+  if (!port_.isOpen()) return;
+  std::this_thread::sleep_for(kFlushWait);
+  discardInput();
+}
