@@ -20,16 +20,16 @@ FrameEncoder::FrameEncoder() = default;
 FrameEncoder::~FrameEncoder() = default;
 
 void FrameEncoder::setScramble(uint8_t s0, uint8_t s1) {
-  m_s0 = s0;
-  m_s1 = s1;
+  s0_ = s0;
+  s1_ = s1;
 }
 
 void FrameEncoder::scramble(uint8_t* buffer, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t plain = buffer[i];
-    buffer[i] = static_cast<uint8_t>(plain ^ static_cast<uint8_t>(m_s0 + m_s1));
-    m_s0 = plain;
-    ++m_s1;
+    buffer[i] = static_cast<uint8_t>(plain ^ static_cast<uint8_t>(s0_ + s1_));
+    s0_ = plain;
+    ++s1_;
   }
 }
 
@@ -51,45 +51,36 @@ int32_t FrameEncoder::escape(uint8_t* out, const uint8_t* in, int32_t count) {
 // request equals the last frame's length: that frame may have been escaped
 // beyond the old request, so its length says nothing about the room left.
 void FrameEncoder::reserveFrame(int32_t request) {
-  if (2 * request > m_frameCapacity) {
-    m_frame = std::make_unique<uint8_t[]>(2 * request);
-    m_frameCapacity = 2 * request;
+  if (2 * request > frameCapacity_) {
+    frame_ = std::make_unique<uint8_t[]>(2 * request);
+    frameCapacity_ = 2 * request;
   }
 }
 
 int32_t FrameEncoder::beginFrame(uint8_t command) {
-  m_frame[0] = kHead;
-  m_frame[1] = kHead;
-  m_frame[2] = command;
+  frame_[0] = kHead;
+  frame_[1] = kHead;
+  frame_[2] = command;
   return 3;
 }
 
 void FrameEncoder::finishFrame(int32_t length) {
-  m_frame[length++] = kTail;
-  m_frameLength = length;
-  scramble(m_frame.get(), m_frameLength);
+  frame_[length++] = kTail;
+  frameLength_ = length;
+  scramble(frame_.get(), frameLength_);
 }
 
 void FrameEncoder::buildDataFrame(const uint8_t* data, int32_t address, int32_t length,
                                uint8_t command) {
   if (length < 0 || data == nullptr) length = 0;
-  m_address = address;
-  // The old payload is overwritten at once, so it is not kept on growth.
-  if (length != m_payloadLength && length > m_payloadCapacity) {
-    m_payload = std::make_unique<uint8_t[]>(length);
-    m_payloadCapacity = length;
-  }
-  m_payloadLength = length;
-  if (length > 0) std::memcpy(m_payload.get(), data, length);
-
-  reserveFrame(m_payloadLength + kDataFrameOverhead);
+  reserveFrame(length + kDataFrameOverhead);
   const uint8_t addressBytes[3] = {static_cast<uint8_t>(address >> 16),
                                    static_cast<uint8_t>(address >> 8),
                                    static_cast<uint8_t>(address)};
-  uint8_t* frame = m_frame.get();
+  uint8_t* frame = frame_.get();
   int32_t n = beginFrame(command);
   n += escape(frame + n, addressBytes, 3);
-  n += escape(frame + n, m_payload.get(), m_payloadLength);
+  n += escape(frame + n, data, length);
   finishFrame(n);
 }
 
@@ -97,16 +88,16 @@ void FrameEncoder::buildSumFrame(uint16_t sum) {
   reserveFrame(kShortFrameRequest);
   const uint8_t body[2] = {static_cast<uint8_t>(sum >> 8), static_cast<uint8_t>(sum)};
   const int32_t n = beginFrame(kCmdSum);
-  finishFrame(n + escape(m_frame.get() + n, body, 2));
+  finishFrame(n + escape(frame_.get() + n, body, 2));
 }
 
 void FrameEncoder::buildEndFrame() {
   reserveFrame(kShortFrameRequest);
   const int32_t n = beginFrame(kCmdEnd);
-  m_frame[n] = 0x01;
+  frame_[n] = 0x01;
   finishFrame(n + 1);
 }
 
 void FrameEncoder::copyFrame(uint8_t* dest) const {
-  if (m_frameLength > 0) std::memcpy(dest, m_frame.get(), m_frameLength);
+  if (frameLength_ > 0) std::memcpy(dest, frame_.get(), frameLength_);
 }

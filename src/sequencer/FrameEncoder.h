@@ -38,7 +38,7 @@ class FrameEncoder {
   void buildEndFrame();
 
   // The last built frame, already scrambled.
-  int32_t frameLength() const { return m_frameLength; }
+  int32_t frameLength() const { return frameLength_; }
   void copyFrame(uint8_t* dest) const;
 
  private:
@@ -48,13 +48,9 @@ class FrameEncoder {
   // Appends FD after length bytes and scrambles the whole frame.
   void finishFrame(int32_t length);
 
-  std::unique_ptr<uint8_t[]> m_payload;
-  int32_t m_address = 0;
-  int32_t m_payloadLength = 0;
-  int32_t m_payloadCapacity = 0;
-  uint8_t m_s0 = 0;
-  uint8_t m_s1 = 0;
-  std::unique_ptr<uint8_t[]> m_frame;
-  int32_t m_frameLength = 0;
-  int32_t m_frameCapacity = 0;
+  uint8_t s0_ = 0;
+  uint8_t s1_ = 0;
+  std::unique_ptr<uint8_t[]> frame_;
+  int32_t frameLength_ = 0;
+  int32_t frameCapacity_ = 0;
 };

@@ -4,7 +4,7 @@
 #include <memory>
 
 // A byte image of fixed capacity over a 32-bit address space. It holds one
-// contiguous written range [Lowest, Highest] inside a movable window; every
+// contiguous written range [lowest, highest] inside a movable window; every
 // other address reads as the fill byte (0xFF, erased flash).
 class MemoryImage {
  public:
@@ -13,15 +13,12 @@ class MemoryImage {
   MemoryImage(const MemoryImage&) = delete;
   MemoryImage& operator=(const MemoryImage&) = delete;
 
-  // Empties the image: every byte reads as b.
-  void fill(uint8_t b);
-
-  int32_t lowest() const { return m_lowest; }    // -1 when empty
-  int32_t highest() const { return m_highest; }  // -1 when empty
-  int32_t windowStart() const { return m_windowStart; }
-  uint32_t capacity() const { return m_capacity; }
-  uint8_t fillByte() const { return m_fill; }
-  // 0 when empty, else Highest - Lowest + 1.
+  int32_t lowest() const { return lowest_; }    // -1 when empty
+  int32_t highest() const { return highest_; }  // -1 when empty
+  int32_t windowStart() const { return windowStart_; }
+  uint32_t capacity() const { return capacity_; }
+  uint8_t fillByte() const { return kFill; }
+  // 0 when empty, else highest - lowest + 1.
   int32_t length() const;
 
   uint8_t byteAt(int32_t a) const;
@@ -42,10 +39,10 @@ class MemoryImage {
  private:
   bool inRange(int64_t a) const;
 
-  uint32_t m_capacity;
-  std::unique_ptr<uint8_t[]> m_buffer;
-  int32_t m_windowStart = 0;
-  uint8_t m_fill = 0xFF;
-  int32_t m_lowest = -1;
-  int32_t m_highest = -1;
+  uint32_t capacity_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  int32_t windowStart_ = 0;
+  static constexpr uint8_t kFill = 0xFF;  // erased flash
+  int32_t lowest_ = -1;
+  int32_t highest_ = -1;
 };
