@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "sequencer/UnfinishedProcessors.h"
 #include "update/FirmwareSet.h"
@@ -20,9 +21,6 @@ namespace soak {
 namespace {
 
 constexpr int kPort = 7;
-// The processors that restart off the bus: the radio's port vanishes.
-constexpr int kMainCpu = 1;
-constexpr int kDvDsp = 4;
 constexpr int kSettleMs = 10000;
 // A blank radio takes well under a minute; side-by-side sessions on a busy
 // machine get far more before a run counts as hung.
@@ -72,20 +70,20 @@ const T& Pick(const std::vector<T>& from, std::mt19937_64& random) {
 }
 
 // Blank, or a non-empty proper subset of the processors already written.
-std::vector<int> DrawPreloaded(std::mt19937_64& random) {
-  std::vector<int> preloaded;
+std::vector<Processor> DrawPreloaded(std::mt19937_64& random) {
+  std::vector<Processor> preloaded;
   if (std::bernoulli_distribution(0.5)(random)) return preloaded;
-  const int everyProcessor = (1 << kLastTarget) - 1;
+  const int everyProcessor = (1 << kProcessorCount) - 1;
   const int mask = std::uniform_int_distribution<int>(1, everyProcessor - 1)(random);
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
-    if (mask & (1 << (t - kFirstTarget))) preloaded.push_back(t);
+  for (const Processor t : kProcessors) {
+    if (mask & (1 << processorIndex(t))) preloaded.push_back(t);
   }
   return preloaded;
 }
 
-std::vector<int> Others(const std::vector<int>& targets) {
-  std::vector<int> others;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
+std::vector<Processor> Others(const std::vector<Processor>& targets) {
+  std::vector<Processor> others;
+  for (const Processor t : kProcessors) {
     if (std::find(targets.begin(), targets.end(), t) == targets.end()) others.push_back(t);
   }
   return others;
@@ -94,35 +92,32 @@ std::vector<int> Others(const std::vector<int>& targets) {
 // The processors a fault can hit in a run that writes these (in target
 // order). A radio that never returns stays away after a restart off the bus
 // too, so nothing written after the first such restart is reached.
-std::vector<int> Reachable(const std::vector<int>& written, FaultKind kind) {
+std::vector<Processor> Reachable(const std::vector<Processor>& written, FaultKind kind) {
   if (kind != FaultKind::kVanishForGood) return written;
-  std::vector<int> reached;
-  for (const int t : written) {
+  std::vector<Processor> reached;
+  for (const Processor t : written) {
     reached.push_back(t);
-    if (t == kMainCpu || t == kDvDsp) break;
+    // The processors that restart off the bus: the radio's port vanishes.
+    if (t == Processor::MainCpu || t == Processor::DvDsp) break;
   }
   return reached;
 }
 
-std::string Join(const std::vector<int>& values, const char* separator) {
-  std::string text;
-  for (const int v : values) text += (text.empty() ? "" : separator) + std::to_string(v);
-  return text;
-}
-
-bool IsFailure(int event) {
-  return event >= UpdateSequencer::kEvComOpenFailed && event <= UpdateSequencer::kEvCannotUpdate;
+std::string Join(const std::vector<Event>& values, const char* separator) {
+  std::ostringstream text;
+  for (size_t i = 0; i < values.size(); ++i) text << (i == 0 ? "" : separator) << values[i];
+  return text.str();
 }
 
 // What one run of the program did.
 struct RunReport {
-  std::vector<int> events;
+  std::vector<Event> events;
   bool settled = false;  // the sequencer reached idle before the run
   bool idle = false;     // and was idle again when the run ended
 
   bool Completed() const {
-    return settled && idle && !events.empty() && events.back() == UpdateSequencer::kEvFinished &&
-           std::none_of(events.begin(), events.end(), IsFailure);
+    return settled && idle && !events.empty() && events.back() == Event::Finished &&
+           std::none_of(events.begin(), events.end(), isFailureEvent);
   }
   std::string Describe() const {
     if (!settled) return "the sequencer never became idle";
@@ -179,7 +174,7 @@ bool TraceShows(const QString& tracePath, const QRegularExpression& mark) {
 
 std::string FlashDifferences(const QString& dumpDir) {
   std::string differences;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
+  for (const Processor t : kProcessors) {
     const std::string difference = FirmwareSet::Get().CompareFlash(dumpDir, t);
     if (!difference.empty()) differences += (differences.empty() ? "" : "; ") + difference;
   }
@@ -189,7 +184,7 @@ std::string FlashDifferences(const QString& dumpDir) {
 std::string RecordedProcessors(const QString& portDir) {
   const UnfinishedProcessors record(SeqRunner::RecordFile(portDir), {});
   std::string names;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
+  for (const Processor t : kProcessors) {
     if (record.contains(t)) names += (names.empty() ? "" : ", ") + std::string(findTarget(t)->name);
   }
   return names;
@@ -255,11 +250,11 @@ QString FrameCounts::ToText() const {
 
 std::optional<FrameCounts> FrameCounts::FromText(const QString& text) {
   const QStringList parts = text.split(',');
-  if (parts.size() != kLastTarget) return std::nullopt;
+  if (parts.size() != static_cast<qsizetype>(kProcessorCount)) return std::nullopt;
   FrameCounts counts;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
+  for (const Processor t : kProcessors) {
     bool ok = false;
-    counts.Set(t, parts[t - kFirstTarget].toInt(&ok));
+    counts.Set(t, parts[processorIndex(t)].toInt(&ok));
     if (!ok) return std::nullopt;
   }
   if (!counts.Ok()) return std::nullopt;
@@ -301,7 +296,7 @@ SessionPlan SessionPlan::Draw(uint64_t soakSeed, int index, const FrameCounts& f
 
 std::string SessionPlan::Describe() const {
   std::string names;
-  for (const int t : preloaded) {
+  for (const Processor t : preloaded) {
     names += (names.empty() ? "" : ",") + std::string(FirmwareSet::SimName(t));
   }
   const std::string start = names.empty() ? "blank radio" : "written before: " + names;
@@ -368,7 +363,7 @@ std::optional<FrameCounts> MeasureFrames(std::string& why) {
   why = FlashDifferences(radios.Current().DumpDir());
   if (!why.empty()) return std::nullopt;
   FrameCounts counts;
-  for (int t = kFirstTarget; t <= kLastTarget; ++t) {
+  for (const Processor t : kProcessors) {
     const char* name = FirmwareSet::SimName(t);
     const SimRadio& radio = radios.Current();
     // One run each, or the counts would add up several.

@@ -20,15 +20,15 @@ namespace soak {
 // as the simulated radio numbers them for its frame faults.
 class FrameCounts {
  public:
-  int Of(int target) const { return byTarget_[target - kFirstTarget]; }
-  void Set(int target, int frames) { byTarget_[target - kFirstTarget] = frames; }
+  int Of(Processor target) const { return byTarget_[processorIndex(target)]; }
+  void Set(Processor target, int frames) { byTarget_[processorIndex(target)] = frames; }
   bool Ok() const;
   // "1078,6173,..." in target order, for the worker's command line.
   QString ToText() const;
   static std::optional<FrameCounts> FromText(const QString& text);
 
  private:
-  std::array<int, kLastTarget> byTarget_{};
+  std::array<int, kProcessorCount> byTarget_{};
 };
 
 enum class FaultKind : int {
@@ -45,7 +45,7 @@ const char* KindName(FaultKind kind);
 
 struct Fault {
   FaultKind kind = FaultKind::kRefusedFrame;
-  int target = 0;  // the processor whose frame it hits; 0 for the others
+  Processor target = Processor::None;  // the processor whose frame it hits; None for the others
   int frame = 0;   // from 1 in a run of that processor
 
   QStringList SimOptions() const;
@@ -55,7 +55,7 @@ struct Fault {
 struct SessionPlan {
   int index = 0;
   uint64_t seed = 0;            // drawn from the soak's seed and the index
-  std::vector<int> preloaded;  // processors holding the carried firmware at the start
+  std::vector<Processor> preloaded;  // processors holding the carried firmware at the start
   Fault fault;
 
   static SessionPlan Draw(uint64_t soakSeed, int index, const FrameCounts& frames);
