@@ -1,20 +1,26 @@
 #include "PortDirectoryScan.h"
 
+#include "devfinder/DevFinderApi.h"
 #include "platform/PortPath.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <memory>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // A name never needs more than the record holds; a longer line is cut there.
-constexpr size_t kNameBytes = 540;
+constexpr size_t kNameBytes = sizeof(UsbDevInfo::name);
 
 // The port of a directory entry, only when it is exactly the entry the
 // serial layer opens for that port.
@@ -28,21 +34,44 @@ int portOfEntry(const std::string& path, const std::string& entry) {
   return platform::portDevicePath(port) == path ? port : -1;
 }
 
+// At most limit bytes from the start of a regular file; nothing for anything
+// else. The search runs on the window's thread, so a FIFO or a terminal in
+// a name file's place must neither block the open nor the read: the open
+// does not wait, and only a regular file is read. The one function here
+// that speaks to the system directly.
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::string text(limit, '\0');
+  size_t length = 0;
+  bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  while (readable && length < limit) {
+    const ssize_t got = ::read(fd, text.data() + length, limit - length);
+    if (got == 0) break;
+    readable = got > 0 || errno == EINTR;
+    if (got > 0) length += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  if (!readable) return std::nullopt;
+  text.resize(length);
+  return text;
+}
+
 std::optional<std::string> firstLine(const std::string& path) {
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) return std::nullopt;
-  char buffer[kNameBytes];
-  const size_t length = std::fread(buffer, 1, sizeof buffer, file.get());
-  if (std::ferror(file.get())) return std::nullopt;
-  std::string line(buffer, length);
-  line.erase(std::min(line.find('\n'), line.size()));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Devices are not even opened: opening some has effects of its own.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  std::optional<std::string> line = readRegularFile(path, kNameBytes);
+  if (!line) return std::nullopt;
+  line->erase(std::min(line->find('\n'), line->size()));
+  if (!line->empty() && line->back() == '\r') line->pop_back();
   return line;
 }
 
 bool exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;  // follows a link: a dangling one is a device gone
+  std::error_code error;
+  return fs::exists(path, error);  // follows a link: a dangling one is a device gone
 }
 
 }  // namespace
@@ -50,10 +79,10 @@ bool exists(const std::string& path) {
 FoundDevices scanPortDirectory() {
   const std::string directory = platform::portDirectory();
   FoundDevices found;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-  if (!dir) return found;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
+  if (directory.empty()) return found;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
     const std::string path = directory + "/" + name;
     const int port = portOfEntry(path, name);
     if (port < 0 || !exists(path)) continue;

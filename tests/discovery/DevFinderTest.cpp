@@ -6,13 +6,18 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -35,10 +40,28 @@ class PortDirectoryTest : public ::testing::Test {
   }
   // The entry as a link to a pseudo-terminal, as the simulated radio makes it.
   void addTerminalPort(const std::string& entry, const std::string& name) {
+    linkToTerminal(entry);
+    write(entry + ".name", name);
+  }
+  // A link to a new pseudo-terminal, which nobody types on.
+  void linkToTerminal(const std::string& file) {
     char path[64];
     ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0);
-    fs::create_symlink(path, dir / entry);
-    write(entry + ".name", name);
+    fs::create_symlink(path, dir / file);
+  }
+  // The search in a thread of its own, so that a search that waits for good
+  // fails the test instead of hanging it; then a writer comes and goes on
+  // every FIFO and the terminal hangs up until the search ends.
+  std::optional<Records> searchWithin(std::chrono::seconds limit, const std::vector<fs::path>& fifos) {
+    std::future<Records> search = std::async(std::launch::async, searchRecords);
+    if (search.wait_for(limit) == std::future_status::ready) return search.get();
+    if (master >= 0) close(master);
+    master = -1;
+    while (search.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      for (const fs::path& fifo : fifos) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    search.get();
+    return std::nullopt;
   }
 
   TempPortDirectory ports;
@@ -62,6 +85,19 @@ TEST_F(PortDirectoryTest, ListsEntriesWithANameFileInPortOrder) {
   const Records expected = {
       {5, ""}, {7, "ZR-5310A"}, {129, "ZR-5310 TEST A"}, {256, std::string(539, 'x')}};
   EXPECT_EQ(searchRecords(), expected);
+}
+
+TEST_F(PortDirectoryTest, NameFilesThatAreNoRegularFilesAreNotListedAndNeverBlock) {
+  addPort("COM4", "ZR-5310A");
+  write("COM5", "");
+  const fs::path fifo = dir / "COM5.name";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  write("COM6", "");
+  linkToTerminal("COM6.name");
+
+  const std::optional<Records> found = searchWithin(std::chrono::seconds(5), {fifo});
+  ASSERT_TRUE(found) << "the search waited on a name file that is no regular file";
+  EXPECT_EQ(*found, (Records{{4, "ZR-5310A"}}));
 }
 
 TEST_F(PortDirectoryTest, WrongCallsGetAClearedRecordAndNoCrash) {
