@@ -1,10 +1,16 @@
 #pragma once
 
-// The entry points of libDevFinder.so, for a program that links it directly
-// instead of binding it at run time.
+// The entry points of the device search library (libDevFinder.so,
+// DevFinder.dll), for a program that links it directly instead of binding it
+// at run time.
 #include "devfinder/DevFinderApi.h"
 
+// Only these four leave the library.
+#ifdef _WIN32
+#define DEVFINDER_EXPORT extern "C" __declspec(dllexport)
+#else
 #define DEVFINDER_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // A new search handle (never 0).
 DEVFINDER_EXPORT int32_t OpenDll();

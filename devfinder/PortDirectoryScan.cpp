@@ -2,13 +2,9 @@
 
 #include "devfinder/DevFinderApi.h"
 #include "platform/PortPath.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -22,8 +18,8 @@ namespace fs = std::filesystem;
 // A name never needs more than the record holds; a longer line is cut there.
 constexpr size_t kNameBytes = sizeof(UsbDevInfo::name);
 
-// The port of a directory entry, only when it is exactly the entry the
-// serial layer opens for that port.
+// The port of a directory entry, only when it is exactly the entry where
+// that port's device is published.
 int portOfEntry(const std::string& path, const std::string& entry) {
   constexpr std::string_view prefix = "COM";
   if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) return -1;
@@ -31,38 +27,14 @@ int portOfEntry(const std::string& path, const std::string& entry) {
   const char* last = entry.data() + entry.size();
   const auto [end, error] = std::from_chars(entry.data() + prefix.size(), last, port);
   if (error != std::errc() || end != last) return -1;
-  return platform::portDevicePath(port) == path ? port : -1;
-}
-
-// At most limit bytes from the start of a regular file; nothing for anything
-// else. The search runs on the window's thread, so a FIFO or a terminal in
-// a name file's place must neither block the open nor the read: the open
-// does not wait, and only a regular file is read. The one function here
-// that speaks to the system directly.
-std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat info;
-  std::string text(limit, '\0');
-  size_t length = 0;
-  bool readable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  while (readable && length < limit) {
-    const ssize_t got = ::read(fd, text.data() + length, limit - length);
-    if (got == 0) break;
-    readable = got > 0 || errno == EINTR;
-    if (got > 0) length += static_cast<size_t>(got);
-  }
-  ::close(fd);
-  if (!readable) return std::nullopt;
-  text.resize(length);
-  return text;
+  return platform::portDirectoryEntry(port) == path ? port : -1;
 }
 
 std::optional<std::string> firstLine(const std::string& path) {
   // Devices are not even opened: opening some has effects of its own.
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::optional<std::string> line = readRegularFile(path, kNameBytes);
+  std::optional<std::string> line = platform::readRegularFile(path, kNameBytes);
   if (!line) return std::nullopt;
   line->erase(std::min(line->find('\n'), line->size()));
   if (!line->empty() && line->back() == '\r') line->pop_back();

@@ -14,7 +14,9 @@
 // search finds no radio.
 class RadioFinder {
  public:
-  static constexpr const char* kLibraryFile = "libDevFinder.so";
+  // The search library's file as this system names it (libDevFinder.so,
+  // DevFinder.dll), from the build that makes the library.
+  static constexpr const char* kLibraryFile = ZR5310_DEVFINDER_FILE;
   static constexpr const char* kModelName = "ZR-5310";
 
   // Binds kLibraryFile: the executable's folder first, then the system's.

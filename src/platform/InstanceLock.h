@@ -3,9 +3,10 @@
 #include <memory>
 #include <string>
 
-// A lock that at most one process holds at a time, known by name: an
-// exclusive flock on a lock file. The kernel drops it when the process ends,
-// however it ends, so a killed copy never leaves a stale lock behind.
+// A lock that at most one process holds at a time, known by name: on Linux
+// an exclusive flock on a lock file, on Windows a named mutex. The system
+// drops it when the process ends, however it ends, so a killed copy never
+// leaves a stale lock behind.
 namespace platform {
 
 class InstanceLock {
@@ -19,11 +20,13 @@ class InstanceLock {
   // True when this object holds the lock.
   bool held() const;
 
+#ifndef _WIN32
   // The lock file of a name: in $XDG_RUNTIME_DIR when set and not empty,
   // otherwise in the temp folder with the user id added (the temp folder is
   // shared by all users). Characters other than letters, digits, '-', '_'
   // and '.' become '_'.
   static std::string lockFilePath(const std::string& name);
+#endif
 
  private:
   // The system's hold on the lock; each system defines its own.

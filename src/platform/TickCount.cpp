@@ -1,7 +1,8 @@
 #include "platform/TickCount.h"
 
-#include <chrono>
 #include <utility>
+
+#include "platform/SystemTick.h"
 
 namespace platform {
 namespace {
@@ -11,15 +12,9 @@ TickSource& tickSource() {
   return source;
 }
 
-uint32_t monotonicMs() {
-  const auto since = std::chrono::steady_clock::now().time_since_epoch();
-  // Truncation to 32 bits is intended: the count wraps as the system's does.
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
-
 }  // namespace
 
-uint32_t tickCount() { return tickSource() ? tickSource()() : monotonicMs(); }
+uint32_t tickCount() { return tickSource() ? tickSource()() : systemTickCount(); }
 
 void setTickSource(TickSource source) { tickSource() = std::move(source); }
 

@@ -1,11 +1,11 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QString>
 
 #include <cstdio>
 #include <utility>
+
+#include "platform/gui/SystemDialogs.h"
 
 namespace platform {
 namespace {
@@ -31,8 +31,7 @@ void showErrorBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), QString::fromLocal8Bit(caption),
-                        QString::fromLocal8Bit(text), QMessageBox::Ok);
+  showSystemErrorBox(text, caption);
 }
 
 void beep() {
@@ -40,7 +39,7 @@ void beep() {
     beepHandler()();
     return;
   }
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) QApplication::beep();
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) systemBeep();
 }
 
 void setErrorBoxHandler(ErrorBoxHandler handler) { errorBoxHandler() = std::move(handler); }

@@ -1,7 +1,6 @@
 #include "platform/PortPath.h"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -17,15 +16,9 @@ constexpr DeviceFamily kFamilies[] = {{"ttyUSB", 1}, {"ttyACM", kUsbPorts + 1}};
 
 }  // namespace
 
-std::string portDirectory() {
-  const char* dir = std::getenv("ZR5310_PORT_DIR");
-  return dir ? std::string(dir) : std::string();
-}
-
 std::string portDevicePath(int port) {
   if (port < kPortMin || port > kPortMax) return {};
-  const std::string dir = portDirectory();
-  if (!dir.empty()) return dir + "/COM" + std::to_string(port);
+  if (!portDirectory().empty()) return portDirectoryEntry(port);
   const DeviceFamily& family = port <= kUsbPorts ? kFamilies[0] : kFamilies[1];
   return std::string("/dev/") + family.prefix + std::to_string(port - family.firstPort);
 }

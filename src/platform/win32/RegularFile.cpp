@@ -1,0 +1,28 @@
+#include "platform/RegularFile.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+  // Shared both ways: a writer may be replacing the file while it is read.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text(limit, '\0');
+  size_t length = 0;
+  // A disk file; a pipe or a device would make the read wait.
+  bool readable = GetFileType(file) == FILE_TYPE_DISK;
+  while (readable && length < limit) {
+    DWORD got = 0;
+    readable = ReadFile(file, text.data() + length, static_cast<DWORD>(limit - length), &got, nullptr);
+    if (got == 0) break;
+    length += got;
+  }
+  CloseHandle(file);
+  if (!readable) return std::nullopt;
+  text.resize(length);
+  return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,226 @@
+#include "platform/SerialDevice.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace platform {
+
+struct SerialDevice::State {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DCB saved{};  // restored at close
+  bool savedRead = false;
+};
+
+namespace {
+
+// Queue sizes asked of the driver: the receive queue holds far more than the
+// longest reply; a write is never larger than the transmit queue.
+constexpr DWORD kInQueueBytes = 32000;
+constexpr DWORD kOutQueueBytes = 1024;
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+// The size of the device control block the driver is told it gets.
+constexpr DWORD kDcbLength = 28;
+// Flow-control limits as shares of the receive queue.
+constexpr WORD kXonLimit = kInQueueBytes / 2;
+constexpr WORD kXoffLimit = kInQueueBytes * 3 / 4;
+constexpr char kErrorChar = 0x3F;
+constexpr char kEofChar = static_cast<char>(0xFD);
+constexpr char kEventChar = static_cast<char>(0xFE);
+
+BYTE parityCode(SerialParity parity) {
+  switch (parity) {
+    case SerialParity::Odd: return ODDPARITY;
+    case SerialParity::Even: return EVENPARITY;
+    case SerialParity::Mark: return MARKPARITY;
+    case SerialParity::Space: return SPACEPARITY;
+    case SerialParity::None: break;
+  }
+  return NOPARITY;
+}
+
+BYTE stopBitsCode(SerialStopBits stopBits) {
+  switch (stopBits) {
+    case SerialStopBits::OneAndHalf: return ONE5STOPBITS;
+    case SerialStopBits::Two: return TWOSTOPBITS;
+    case SerialStopBits::One: break;
+  }
+  return ONESTOPBIT;
+}
+
+// The block read from the driver with the configuration written over it; the
+// flag bits and the reserved word that the configuration does not name keep
+// what was read.
+DCB controlBlock(DCB block, const SerialConfig& config) {
+  block.DCBlength = kDcbLength;
+  block.BaudRate = config.baudRate;
+  block.fBinary = TRUE;
+  block.fParity = config.parityCheck;
+  block.fOutxCtsFlow = config.rtsCtsFlow;
+  block.fOutxDsrFlow = FALSE;
+  block.fDtrControl = config.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  block.fDsrSensitivity = FALSE;
+  block.fTXContinueOnXoff = TRUE;
+  block.fOutX = config.xonXoffOut;
+  block.fInX = config.xonXoffIn;
+  block.fErrorChar = FALSE;
+  block.fNull = FALSE;
+  block.fRtsControl = config.rts ? (config.rtsCtsFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE)
+                                 : RTS_CONTROL_DISABLE;
+  block.fAbortOnError = FALSE;
+  block.wReserved = 0;
+  block.XonLim = kXonLimit;
+  block.XoffLim = kXoffLimit;
+  block.ByteSize = config.byteSize;
+  block.Parity = parityCode(config.parity);
+  block.StopBits = stopBitsCode(config.stopBits);
+  block.XonChar = static_cast<char>(config.xonChar);
+  block.XoffChar = static_cast<char>(config.xoffChar);
+  block.ErrorChar = kErrorChar;
+  block.EofChar = kEofChar;
+  block.EvtChar = kEventChar;
+  return block;
+}
+
+// A port without modem lines (a pseudo-terminal under wine) refuses the
+// lines with ERROR_NOT_SUPPORTED and still works; any other refusal counts.
+bool lineSet(HANDLE handle, DWORD function) {
+  return EscapeCommFunction(handle, function) || GetLastError() == ERROR_NOT_SUPPORTED;
+}
+
+bool setModemLines(HANDLE handle, const SerialConfig& config) {
+  return lineSet(handle, config.dtr ? SETDTR : CLRDTR) &&
+         (config.rtsCtsFlow || lineSet(handle, config.rts ? SETRTS : CLRRTS));
+}
+
+// The step with the system's error, by default the one the last call left.
+SerialOpenError failure(SerialOpenStep step, DWORD error = GetLastError()) {
+  return {step, std::error_code(static_cast<int>(error), std::system_category())};
+}
+
+// Another program holding the port is what makes an exclusive open fail
+// with these.
+SerialOpenStep stepOfOpenFailure(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? SerialOpenStep::ExclusiveLock
+                                                                          : SerialOpenStep::Open;
+}
+
+std::optional<COMSTAT> status(HANDLE handle) {
+  DWORD errors = 0;  // line errors are cleared by the query and not reported
+  COMSTAT stat{};
+  if (!ClearCommError(handle, &errors, &stat)) return std::nullopt;
+  return stat;
+}
+
+}  // namespace
+
+SerialDevice::SerialDevice() : state_(std::make_unique<State>()) {}
+
+SerialDevice::~SerialDevice() { close(); }
+
+bool SerialDevice::open(const std::string& path) {
+  if (isOpen()) return fail(failure(SerialOpenStep::Open, ERROR_BUSY));
+  if (path.empty()) return fail(failure(SerialOpenStep::Open, ERROR_FILE_NOT_FOUND));
+  // Share mode 0: the port is this process's alone. Synchronous transfers:
+  // the read time-outs make reads return at once.
+  const HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return fail(failure(stepOfOpenFailure(error), error));
+  }
+  if (!SetupComm(handle, kInQueueBytes, kOutQueueBytes)) {
+    const SerialOpenError refused = failure(SerialOpenStep::Settings);
+    CloseHandle(handle);
+    return fail(refused);
+  }
+  state_->handle = handle;
+  state_->saved.DCBlength = sizeof state_->saved;
+  state_->savedRead = GetCommState(handle, &state_->saved);
+  lastOpenError_ = {};
+  return true;
+}
+
+void SerialDevice::close() {
+  if (!isOpen()) return;
+  if (state_->savedRead) SetCommState(state_->handle, &state_->saved);
+  CloseHandle(state_->handle);
+  state_->handle = INVALID_HANDLE_VALUE;
+  state_->savedRead = false;
+}
+
+bool SerialDevice::isOpen() const { return state_->handle != INVALID_HANDLE_VALUE; }
+
+bool SerialDevice::configure(const SerialConfig& config) {
+  if (!isOpen()) return fail(failure(SerialOpenStep::Settings, ERROR_INVALID_HANDLE));
+  DCB current{};
+  current.DCBlength = kDcbLength;
+  if (!GetCommState(state_->handle, &current)) return fail(failure(SerialOpenStep::Settings));
+  DCB wanted = controlBlock(current, config);
+  if (!SetCommState(state_->handle, &wanted)) {
+    // Without modem lines the driver refuses the block for its line modes;
+    // the lines are then set one by one below, best effort.
+    if (GetLastError() != ERROR_NOT_SUPPORTED) return fail(failure(SerialOpenStep::Settings));
+    wanted.fDtrControl = current.fDtrControl;
+    wanted.fRtsControl = current.fRtsControl;
+    if (!SetCommState(state_->handle, &wanted)) return fail(failure(SerialOpenStep::Settings));
+  }
+  if (!setModemLines(state_->handle, config)) return fail(failure(SerialOpenStep::Settings));
+  return true;
+}
+
+bool SerialDevice::setWriteTimeouts(uint32_t perByteMs, uint32_t constantMs) {
+  if (!isOpen()) return false;
+  // A read interval of MAXDWORD with no total time-out: a read returns at
+  // once with whatever has arrived.
+  COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, perByteMs, constantMs};
+  return SetCommTimeouts(state_->handle, &timeouts);
+}
+
+bool SerialDevice::purge() {
+  if (!isOpen()) return fail(failure(SerialOpenStep::Settings, ERROR_INVALID_HANDLE));
+  if (!PurgeComm(state_->handle, kPurgeAll)) return fail(failure(SerialOpenStep::Settings));
+  return true;
+}
+
+const SerialOpenError& SerialDevice::lastOpenError() const { return lastOpenError_; }
+
+bool SerialDevice::fail(SerialOpenError error) {
+  lastOpenError_ = std::move(error);
+  return false;
+}
+
+std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
+  if (!isOpen()) return std::nullopt;
+  const std::optional<uint32_t> waiting = inQueue();
+  if (!waiting) return std::nullopt;
+  // Never more than has arrived, so that the read cannot wait even where a
+  // driver ignores the read time-outs.
+  DWORD got = 0;
+  if (ReadFile(state_->handle, buffer, std::min(maximum, *waiting), &got, nullptr) != TRUE) return std::nullopt;
+  return got;
+}
+
+uint32_t SerialDevice::write(const void* bytes, uint32_t n) {
+  if (!isOpen()) return 0;
+  DWORD wrote = 0;
+  // The write time-outs bound the call; a short count says it ran out.
+  WriteFile(state_->handle, bytes, n, &wrote, nullptr);
+  return wrote;
+}
+
+std::optional<uint32_t> SerialDevice::inQueue() const {
+  if (!isOpen()) return std::nullopt;
+  const std::optional<COMSTAT> stat = status(state_->handle);
+  if (!stat) return std::nullopt;
+  return stat->cbInQue;
+}
+
+std::optional<uint32_t> SerialDevice::outQueue() const {
+  if (!isOpen()) return std::nullopt;
+  const std::optional<COMSTAT> stat = status(state_->handle);
+  if (!stat) return std::nullopt;
+  return stat->cbOutQue;
+}
+
+}  // namespace platform
