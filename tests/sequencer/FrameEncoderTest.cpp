@@ -4,34 +4,11 @@
 #include <vector>
 
 #include "sequencer/FrameEncoder.h"
+#include "support/ReferenceScrambler.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// The stream cipher written out independently, to check the class against.
-struct Stream {
-  uint8_t s0, s1;
-  Bytes scramble(const Bytes& plain) {
-    Bytes out;
-    for (uint8_t p : plain) {
-      out.push_back(static_cast<uint8_t>(p ^ static_cast<uint8_t>(s0 + s1)));
-      s0 = p;
-      ++s1;
-    }
-    return out;
-  }
-  Bytes Unscramble(const Bytes& wire) {
-    Bytes out;
-    for (uint8_t w : wire) {
-      const uint8_t p = static_cast<uint8_t>(w ^ static_cast<uint8_t>(s0 + s1));
-      out.push_back(p);
-      s0 = p;
-      ++s1;
-    }
-    return out;
-  }
-};
 
 Bytes Frame(const FrameEncoder& packet) {
   Bytes out(packet.frameLength());
@@ -94,7 +71,7 @@ TEST(FrameEncoderTest, FramesMatchTheirLayoutBeforeScrambling) {
     c.build(packet);
     const Bytes wire = Frame(packet);
     ASSERT_EQ(wire.size(), c.plain.size());
-    EXPECT_EQ((Stream{0x3C, 0xA7}.Unscramble(wire)), c.plain);
+    EXPECT_EQ((ReferenceScrambler{0x3C, 0xA7}.unscramble(wire)), c.plain);
   }
 }
 
@@ -130,7 +107,7 @@ TEST(FrameEncoderTest, LoaderAndFramesFormOneStream) {
   packet.buildEndFrame();
   const Bytes end = Frame(packet);
 
-  Stream reference{99 ^ 0x5C, 0xA7};
+  ReferenceScrambler reference{99 ^ 0x5C, 0xA7};
   EXPECT_EQ(reference.scramble(loader), wire);
   const Bytes plainA = Cat({{0xFE, 0xFE, 0x08, 0x00, 0x40, 0x00}, blockA, {0xFD}});
   EXPECT_EQ(reference.scramble(plainA), frameA);
@@ -157,7 +134,7 @@ TEST(FrameEncoderTest, FramesOfChangingSizeComeOutWhole) {
                           {256, 0xFC, 0xFAFAFA}, {256, 0x11, 0x0}, {1, 0xFD, 0x0}};
   FrameEncoder packet;
   packet.setScramble(0x00, 0xA7);
-  Stream reference{0x00, 0xA7};
+  ReferenceScrambler reference{0x00, 0xA7};
   for (const Block& b : blocks) {
     SCOPED_TRACE(b.length);
     const Bytes data(b.length, b.value);

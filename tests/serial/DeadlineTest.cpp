@@ -5,16 +5,15 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/TickCount.h"
+#include "support/ManualClock.h"
 
 namespace {
 
 // Drives the tick count by hand so that no test sleeps.
 class DeadlineTest : public testing::Test {
  protected:
-  DeadlineTest() { platform::setTickSource([this] { return now; }); }
-  ~DeadlineTest() override { platform::setTickSource({}); }
-  uint32_t now = 1000;
+  ManualClock clock_;
+  uint32_t& now = clock_.now;
 };
 
 TEST_F(DeadlineTest, NeverStartedIsExpired) {

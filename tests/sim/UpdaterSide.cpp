@@ -75,8 +75,7 @@ std::string hex(const Bytes& bytes) {
 }
 
 Bytes UpdaterSide::modelCode(const TargetInfo& t) {
-  s0_ = static_cast<uint8_t>(t.modelCode ^ kLinkByte);
-  s1_ = 0xA7;
+  scrambler_ = {static_cast<uint8_t>(t.modelCode ^ kLinkByte), 0xA7};
   return {t.modelCode};
 }
 
@@ -87,15 +86,7 @@ Bytes UpdaterSide::modelCode(const TargetInfo& t) {
   return ask(scrambled(plain), {kAccepted});
 }
 
-Bytes UpdaterSide::scrambled(const Bytes& plain) {
-  Bytes out;
-  for (uint8_t p : plain) {
-    out.push_back(static_cast<uint8_t>(p ^ static_cast<uint8_t>(s0_ + s1_)));
-    s0_ = p;
-    ++s1_;
-  }
-  return out;
-}
+Bytes UpdaterSide::scrambled(const Bytes& plain) { return scrambler_.scramble(plain); }
 
 Bytes UpdaterSide::frame(uint8_t command, const Bytes& body) {
   Bytes out = {0xFE, 0xFE, command};

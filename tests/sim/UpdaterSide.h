@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/UpdaterLine.h"
+#include "support/ReferenceScrambler.h"
 
 namespace simtest {
 
@@ -72,8 +73,7 @@ class UpdaterSide {
 
  private:
   UpdaterLine& line_;
-  uint8_t s0_ = 0;
-  uint8_t s1_ = 0;
+  ReferenceScrambler scrambler_;
 };
 
 }  // namespace simtest

@@ -9,6 +9,7 @@
 #include "sequencer/EchoLink.h"
 #include "serial/PtyPort.h"
 #include "serial/SerialPort.h"
+#include "support/ManualClock.h"
 #include "update/SeqRunner.h"
 
 namespace {
@@ -112,17 +113,10 @@ TEST_F(EchoLinkTest, FlushDropsWhatHasCome) {
   EXPECT_EQ(link_.readByte(), std::nullopt);
 }
 
-// The tick count, moved by the test.
-struct ManualClock {
-  ManualClock() { platform::setTickSource([this] { return now; }); }
-  ~ManualClock() { platform::setTickSource({}); }
-  uint32_t now = 5000;
-};
-
 // A request goes out again every 100 ms while nothing comes in, at once
 // after pollNow, and not at all while an answer waits.
 TEST_F(EchoLinkTest, PollRepeatsEvery100MsWhileTheRadioIsSilent) {
-  ManualClock clock;
+  ManualClock clock(5000);
   uint32_t& now = clock.now;
   const Bytes request{0x05};
   link_.pollRequest(request);
