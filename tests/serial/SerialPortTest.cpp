@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EventLoop.h"
-#include "PtyPort.h"
+#include "support/PtyPort.h"
 #include "platform/OpenErrorChecks.h"
 
 namespace {

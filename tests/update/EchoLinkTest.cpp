@@ -7,7 +7,7 @@
 
 #include "platform/TickCount.h"
 #include "sequencer/EchoLink.h"
-#include "serial/PtyPort.h"
+#include "support/PtyPort.h"
 #include "serial/SerialPort.h"
 #include "support/ManualClock.h"
 #include "update/SeqRunner.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sequencer/UpdateSequencer.h"
-#include "serial/PtyPort.h"
+#include "support/PtyPort.h"
 #include "update/SeqRunner.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "serial/PtyPort.h"
+#include "support/PtyPort.h"
 #include "update/SeqRunner.h"
 
 using ::testing::ElementsAre;
