@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
   const fs::path dir = argv[1];
   std::error_code ec;
   fs::create_directories(dir, ec);
-  std::FILE* manifest = std::fopen((dir / "manifest.txt").c_str(), "w");
+  std::FILE* manifest = std::fopen((dir / "manifest.txt").string().c_str(), "w");
   if (manifest == nullptr) {
-    std::fprintf(stderr, "zr5310-fwdump: cannot write into %s\n", dir.c_str());
+    std::fprintf(stderr, "zr5310-fwdump: cannot write into %s\n", dir.string().c_str());
     return 1;
   }
   std::fprintf(manifest, "# name start end length sum16\n");
