@@ -13,7 +13,7 @@
 #include <string>
 
 #include "BenchClock.h"
-#include "app/MessageScreen.h"
+#include "update/Screen.h"
 #include "ui/UpdateWindows.h"
 
 namespace {
@@ -55,7 +55,7 @@ int main() {
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
   RunFor(1000);
-  std::printf("resident on screen %d: %ld KiB\n", w.form->currentScreen(), ResidentKilobytes());
+  std::printf("resident on screen %s: %ld KiB\n", screenName(w.form->currentScreen()), ResidentKilobytes());
 
   const double idleCpu = CpuSeconds();
   const Clock::time_point idleStart = Clock::now();
@@ -65,7 +65,7 @@ int main() {
               CpuSeconds() - idleCpu, idleWall, 100 * (CpuSeconds() - idleCpu) / idleWall);
 
   w.start()->click();
-  if (!RunUntil([&] { return w.form->currentScreen() == 4; }, 20000)) return 1;
+  if (!RunUntil([&] { return w.form->currentScreen() == Screen::UpdateQuestion; }, 20000)) return 1;
   w.start()->click();
 
   // Only the time on the writing screens counts, not the restarts between.
@@ -84,11 +84,11 @@ int main() {
     lastLook = now;
   });
   look.start(50);
-  const bool finished = RunUntil([&] { return w.form->currentScreen() >= 11; }, 300000);
+  const bool finished = RunUntil([&] { return w.form->currentScreen() >= Screen::Completed; }, 300000);
   look.stop();
   std::printf("writing: %.2f s CPU in %.1f s on the writing screens = %.1f %% of one core\n",
               writingCpu, writingWall, 100 * writingCpu / writingWall);
-  std::printf("ended on screen %d; peak resident memory of the whole run: %ld KiB\n",
-              w.form->currentScreen(), PeakKilobytes());
-  return finished && w.form->currentScreen() == 11 ? 0 : 1;
+  std::printf("ended on screen %s; peak resident memory of the whole run: %ld KiB\n",
+              screenName(w.form->currentScreen()), PeakKilobytes());
+  return finished && w.form->currentScreen() == Screen::Completed ? 0 : 1;
 }

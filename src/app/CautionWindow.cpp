@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
-#include "app/MainWindow.h"
 #include "app/TitlePicture.h"
+#include "app/WidgetNames.h"
 #include "app/WindowLook.h"
 
 namespace {
@@ -32,7 +32,7 @@ QPixmap backPicture(int width, int height) {
 }  // namespace
 
 CautionWindow::CautionWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("cautionWindow"));
+  setObjectName(QString::fromLatin1(widget_names::kCautionWindow));
   setFont(windowFont());
   setFixedSize(kWidth, kHeight);
   setBackground(this, Qt::white);
@@ -46,19 +46,19 @@ CautionWindow::CautionWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
   titleImage_->setPixmap(titlePicture());
 
   releaseLabel_ = new QLabel(QStringLiteral("Release E5"), this);
-  releaseLabel_->setObjectName(QStringLiteral("releaseLabel"));
+  releaseLabel_->setObjectName(QString::fromLatin1(widget_names::kReleaseLabel));
   releaseLabel_->move(333, 138);
   releaseLabel_->adjustSize();
 
   cautionText_ = new QTextEdit(this);
-  cautionText_->setObjectName(QStringLiteral("cautionText"));
+  cautionText_->setObjectName(QString::fromLatin1(widget_names::kCautionText));
   cautionText_->setGeometry(10, 176, 392, 260);
   styleMessageBox(cautionText_, Qt::white);
 
   agreeButton_ = new QPushButton(this);
-  agreeButton_->setObjectName(QStringLiteral("agreeButton"));
+  agreeButton_->setObjectName(QString::fromLatin1(widget_names::kAgreeButton));
   declineButton_ = new QPushButton(this);
-  declineButton_->setObjectName(QStringLiteral("declineButton"));
+  declineButton_->setObjectName(QString::fromLatin1(widget_names::kDeclineButton));
   for (QPushButton* button : {agreeButton_, declineButton_}) {
     button->resize(kButtonWidth, kButtonHeight);
     button->setAutoDefault(true);  // Enter presses the focused button
@@ -86,11 +86,11 @@ ButtonRects CautionWindow::buttonRects() const {
 void CautionWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;  // the system showing it again, not the program
-  showScreen(cautionText_, agreeButton_, declineButton_, nullptr, nullptr, buttonRects(), 0);
+  showScreen(cautionText_, agreeButton_, declineButton_, nullptr, nullptr, buttonRects(), Screen::Caution);
 }
 
 void CautionWindow::closeEvent(QCloseEvent* event) {
-  if (mainWindow_ != nullptr && isWritingScreen(mainWindow_->currentScreen())) {
+  if (mayClose_ && !mayClose_()) {
     event->ignore();
     return;
   }
@@ -107,7 +107,7 @@ void CautionWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void CautionWindow::onAgreeClicked() {
-  if (mainWindow_ != nullptr) mainWindow_->show();
+  emit agreed();
   hide();
 }
 

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "app/MessageScreen.h"
 
 class QLabel;
 class QPushButton;
 class QTextEdit;
-class MainWindow;
 
 // The caution window: the first window the user sees and the one the program
-// lives for. "Yes" hands over to the main window and hides this one; "No" or
-// Escape closes it, and closing it ends the program.
+// lives for. "Yes" announces agreement and hides this one; "No" or Escape
+// closes it, and closing it ends the program. It knows no other window: the
+// entry routine wires agreement and the close guard.
 class CautionWindow : public QWidget {
   Q_OBJECT
  public:
@@ -20,14 +21,16 @@ class CautionWindow : public QWidget {
 
   CautionWindow();
 
-  // The main window that "Yes" shows and whose screen decides whether this
-  // window may close. Set by the main window for as long as it exists.
-  void setMainForm(MainWindow* form) { mainWindow_ = form; }
+  // Asked before this window closes; a close it refuses is ignored. Without
+  // a guard the window always closes.
+  void setCloseGuard(std::function<bool()> mayClose) { mayClose_ = std::move(mayClose); }
 
   // Puts the window where it belongs on a screen of the given size.
   void placeOnScreen(const QSize& screen);
 
  signals:
+  // "Yes": the user agreed to the caution.
+  void agreed();
   // The close request was allowed: the program ends.
   void closed();
 
@@ -41,7 +44,7 @@ class CautionWindow : public QWidget {
   void onDeclineClicked();
   ButtonRects buttonRects() const;
 
-  MainWindow* mainWindow_ = nullptr;
+  std::function<bool()> mayClose_;
   QLabel* backgroundImage_;
   QLabel* titleImage_;
   QLabel* releaseLabel_;

@@ -9,14 +9,14 @@
 #include <cstdio>
 
 #include "app/CatalogueNumber.h"
-#include "app/EventScreen.h"
-#include "app/CautionWindow.h"
 #include "app/WindowLook.h"
 #include "app/AppEnvironment.h"
 #include "app/TickWorker.h"
+#include "app/WidgetNames.h"
 #include "platform/Dialogs.h"
 #include "sequencer/UpdateSequencer.h"
 #include "text/TextCatalogue.h"
+#include "update/EventScreen.h"
 
 namespace {
 
@@ -35,12 +35,10 @@ QPushButton* makeButton(const char* name, const char* caption, QWidget* parent) 
 
 }  // namespace
 
-MainWindow::MainWindow(CautionWindow& caution, AppEnvironment& environment, TextCatalogue& text,
-               const std::string& searchLibrary)
+MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const std::string& searchLibrary)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      caution_(caution),
       environment_(environment) {
-  setObjectName(QStringLiteral("mainWindow"));
+  setObjectName(QString::fromLatin1(widget_names::kMainWindow));
   setWindowTitle(QStringLiteral("Loading..."));
   setFont(windowFont());
   setFixedSize(catalogueNumber(text, "Sys_Form_Size", 0), catalogueNumber(text, "Sys_Form_Size", 1));
@@ -60,13 +58,11 @@ MainWindow::MainWindow(CautionWindow& caution, AppEnvironment& environment, Text
   });
   radioFinder_ = std::make_unique<RadioFinder>(searchLibrary);
   searchTries_ = 0;
-  caution_.setMainForm(this);
 }
 
 MainWindow::~MainWindow() {
   // Joined, not left running: no tick may touch what is destroyed below.
   worker_->stop();
-  caution_.setMainForm(nullptr);
   sequencer_.reset();
   radioFinder_.reset();
 }
@@ -80,21 +76,21 @@ void MainWindow::layOut() {
   const int clientHeight = height();
 
   framePanel_ = new QWidget(this);
-  framePanel_->setObjectName(QStringLiteral("framePanel"));
+  framePanel_->setObjectName(QString::fromLatin1(widget_names::kFramePanel));
   framePanel_->setGeometry(3, 31, clientWidth - 6, clientHeight - 31 - 3);
   contentPanel_ = new QWidget(this);
-  contentPanel_->setObjectName(QStringLiteral("contentPanel"));
+  contentPanel_->setObjectName(QString::fromLatin1(widget_names::kContentPanel));
   contentPanel_->setGeometry(framePanel_->x() + 1, framePanel_->y() + 1, framePanel_->width() - 2,
                           framePanel_->height() - 2);
   const int mainWidth = contentPanel_->width();
   const int mainHeight = contentPanel_->height();
 
   messageText_ = new QTextEdit(contentPanel_);
-  messageText_->setObjectName(QStringLiteral("messageText"));
+  messageText_->setObjectName(QString::fromLatin1(widget_names::kMessageText));
   styleMessageBox(messageText_, palette().color(QPalette::Button));
 
   progressBar_ = new QProgressBar(contentPanel_);
-  progressBar_->setObjectName(QStringLiteral("progressBar"));
+  progressBar_->setObjectName(QString::fromLatin1(widget_names::kProgressBar));
   progressBar_->setRange(0, 255);
   progressBar_->setTextVisible(false);
   progressBar_->setGeometry(10, int(mainHeight - kBarHeight * 2.5 - 12), mainWidth - 20, kBarHeight);
@@ -105,10 +101,10 @@ void MainWindow::layOut() {
   const int top = mainHeight - h - 2;
   buttonRects_ = {progressBar_->x() + w * 3 - 4, h, top, w, progressBar_->x() + w * 4, h, top, w};
 
-  rejectButton_ = makeButton("rejectButton", "Exit", contentPanel_);
+  rejectButton_ = makeButton(widget_names::kRejectButton, "Exit", contentPanel_);
   rejectButton_->setGeometry(buttonRects_.secondLeft, buttonRects_.secondTop, buttonRects_.secondWidth,
                            buttonRects_.secondHeight);
-  acceptButton_ = makeButton("acceptButton", "OK", contentPanel_);
+  acceptButton_ = makeButton(widget_names::kAcceptButton, "OK", contentPanel_);
   acceptButton_->setDefault(true);
   acceptButton_->setGeometry(buttonRects_.firstLeft, buttonRects_.firstTop, buttonRects_.firstWidth,
                             buttonRects_.firstHeight);
@@ -123,61 +119,39 @@ void MainWindow::layOut() {
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;  // the system showing it again, not the program
-  showScreenNo(1);
+  display(Screen::ConnectionInstructions);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (isWritingScreen(currentScreen_)) {
+  if (!mayClose()) {
     event->ignore();
     return;
   }
   event->accept();
-  caution_.close();
+  emit closed();
 }
 
 void MainWindow::onAcceptClicked() {
   if (!sequencer_->isIdle()) return;
-  switch (currentScreen_) {
-    case 1:
-      showScreenNo(2);
-      startSearch(kSearchStartDelayMs);
-      break;
-    case 3:
-      showScreenNo(4);
-      break;
-    case 4:
-      showScreenNo(5);
-      startSearch(kSearchStartDelayMs);
-      break;
-    case 11:
-    case 12:
-    case 17:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-      close();
-      break;
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-      showScreenNo(1);
-      break;
-    default:
-      break;
+  if (currentScreen_ == Screen::ConnectionInstructions) {
+    display(Screen::Searching);
+    startSearch(kSearchStartDelayMs);
+  } else if (currentScreen_ == Screen::DowngradeQuestion) {
+    display(Screen::UpdateQuestion);
+  } else if (currentScreen_ == Screen::UpdateQuestion) {
+    display(Screen::SearchingBeforeWriting);
+    startSearch(kSearchStartDelayMs);
+  } else if (isFinalScreen(currentScreen_)) {
+    close();
+  } else if (offersRetry(currentScreen_)) {
+    display(Screen::ConnectionInstructions);
   }
 }
 
 void MainWindow::onRejectClicked() {
   // Leaving from a question: the radio is told it is no longer being updated.
-  if (currentScreen_ == 3 || currentScreen_ == 4) sequencer_->releaseRadio();
+  if (currentScreen_ == Screen::DowngradeQuestion || currentScreen_ == Screen::UpdateQuestion)
+    sequencer_->releaseRadio();
   close();
 }
 
@@ -199,12 +173,12 @@ void MainWindow::pollRadioSearch() {
   const int port = radioFinder_->findSingleRadio();
   if (port == 0) {  // two or more radios
     searchTries_ = 0;
-    showScreenNo(14, true);
+    display(Screen::SeveralRadios, true);
     return;
   }
   if (port < 0) {  // none yet
     if (--searchTries_ == 0)
-      showScreenNo(13, true);
+      display(Screen::RadioNotFound, true);
     else
       searchDeadline_.start(kSearchRetryMs);
     return;
@@ -213,7 +187,7 @@ void MainWindow::pollRadioSearch() {
   // A number the environment would refuse would leave the sequencer on the
   // previous port, talking to whatever device sits there.
   if (port < environment_.getComMin() || port > environment_.getComMax()) {
-    showScreenNo(15, true);
+    display(Screen::PortOpenFailed, true);
     return;
   }
   environment_.setComPort(port);
@@ -226,7 +200,7 @@ void MainWindow::pollSequencer() {
   const Event event = sequencer_->step();
   if (event == Event::None) return;
   const EventScreen reaction = screenForEvent(event, sequencer_->target());
-  if (reaction.screen != EventScreen::kNoScreen) showScreenNo(reaction.screen, reaction.beep);
+  if (reaction.screen) display(*reaction.screen, reaction.beep);
   if (reaction.searchAgain) startSearch(0);
   sequencer_->clearEvent();
 }
@@ -246,10 +220,10 @@ void MainWindow::showProgress() {
 
 std::string MainWindow::minutesText() const { return std::to_string((sequencer_->totalSeconds() + 79) / 60); }
 
-void MainWindow::showScreenNo(int screen, bool beep) {
+void MainWindow::display(Screen screen, bool beep) {
   currentScreen_ = screen;
   if (beep) platform::beep();
   const std::string minutes = minutesText();
-  showScreen(messageText_, acceptButton_, rejectButton_, progressBar_, screen == 4 ? &minutes : nullptr,
-             buttonRects_, screen);
+  showScreen(messageText_, acceptButton_, rejectButton_, progressBar_,
+             screen == Screen::UpdateQuestion ? &minutes : nullptr, buttonRects_, screen);
 }

@@ -7,11 +7,11 @@
 #include "app/MessageScreen.h"
 #include "discovery/RadioFinder.h"
 #include "serial/Deadline.h"
+#include "update/Screen.h"
 
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
-class CautionWindow;
 class AppEnvironment;
 class TextCatalogue;
 class UpdateSequencer;
@@ -26,11 +26,13 @@ class MainWindow : public QWidget {
   // Sizes the window from the catalogue (which throws on a size that is not
   // a number), lays it out and starts the worker_. `searchLibrary` names the
   // device radioFinder_ library; the program uses the installed one.
-  MainWindow(CautionWindow& caution, AppEnvironment& environment, TextCatalogue& text,
-         const std::string& searchLibrary = RadioFinder::kLibraryFile);
+  MainWindow(AppEnvironment& environment, TextCatalogue& text,
+             const std::string& searchLibrary = RadioFinder::kLibraryFile);
   ~MainWindow() override;
 
-  int currentScreen() const { return currentScreen_; }
+  Screen currentScreen() const { return currentScreen_; }
+  // False while a processor is written: then no window may close.
+  bool mayClose() const { return !isWritingScreen(currentScreen_); }
 
   // Puts the window where it belongs on a screen of the given size.
   void placeOnScreen(const QSize& screen);
@@ -42,6 +44,10 @@ class MainWindow : public QWidget {
   // The caption while a processor is written: "%3d%% - %s" with the percent
   // of `barPosition` (0..255).
   static std::string writingCaption(int barPosition, const std::string& title);
+
+ signals:
+  // The close request was allowed: the program ends.
+  void closed();
 
  protected:
   void showEvent(QShowEvent* event) override;   // FormShow
@@ -55,10 +61,9 @@ class MainWindow : public QWidget {
   void pollSequencer();
   void showProgress();
   void startSearch(uint32_t delayMs);
-  void showScreenNo(int screen, bool beep = false);
+  void display(Screen screen, bool beep = false);
   std::string minutesText() const;
 
-  CautionWindow& caution_;
   AppEnvironment& environment_;
 
   QWidget* framePanel_;
@@ -69,7 +74,7 @@ class MainWindow : public QWidget {
   QProgressBar* progressBar_;
 
   std::string title_;
-  int currentScreen_ = 0;
+  Screen currentScreen_ = Screen::Caution;
   int searchTries_ = 0;
   Deadline searchDeadline_;
   ButtonRects buttonRects_;

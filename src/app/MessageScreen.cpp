@@ -7,7 +7,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "app/MessageTable.h"
+#include "update/MessageTable.h"
 
 namespace {
 
@@ -70,9 +70,9 @@ void addMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
 }
 
 void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
-                const std::string* minutesText, const ButtonRects& layout, int screen) {
-  if (screen < 0 || screen >= kMessageScreenCount) return;
-  const ScreenRow& row = kMessageScreens[screen];
+                const std::string* minutesText, const ButtonRects& layout, Screen screen) {
+  if (!isScreen(screen)) return;
+  const ScreenRow& row = screenRow(screen);
 
   box->clear();
   for (int index = row.firstLine; index <= row.lastLine; ++index)

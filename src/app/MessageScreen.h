@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "update/Screen.h"
+
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -23,18 +25,15 @@ struct ButtonRects {
 };
 
 // Fills the box with the screen's lines and sets captions, visibility,
-// positions and focus. `bar` and `minutesText` may be null. A screen number
-// outside the table changes nothing.
+// positions and focus. `bar` and `minutesText` may be null. A value outside
+// the screen table changes nothing.
 void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
-                const std::string* minutesText, const ButtonRects& layout, int screen);
+                const std::string* minutesText, const ButtonRects& layout, Screen screen);
 
 // Appends message line `index` as a new line in its colour at 8 points. With
 // a minutes text the writing-time placeholder is filled in, and "minutes"
 // becomes "minute" when the number is 1.
 void addMessageLine(QTextEdit* box, int index, const std::string* minutesText);
-
-// Screens 6..10: a processor is being written and the window must stay.
-inline bool isWritingScreen(int screen) { return screen >= 6 && screen <= 10; }
 
 // Replaces the first occurrence of `pattern` in `text`; false when there is none.
 bool replaceFirst(std::string& text, const std::string& pattern, const std::string& replacement);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <exception>
 #include <string>
@@ -25,6 +26,14 @@ std::string programFileName() {
 void showFatalErrorBox(const std::string& text) { platform::showErrorBox(text, programFileName()); }
 
 }  // namespace
+
+void connectWindows(CautionWindow& caution, MainWindow& mainWindow) {
+  QObject::connect(&caution, &CautionWindow::agreed, &mainWindow, &MainWindow::show);
+  QObject::connect(&mainWindow, &MainWindow::closed, &caution, &CautionWindow::close);
+  // The main window may go first (a test, the end of the program): then
+  // nothing holds the caution window back.
+  caution.setCloseGuard([window = QPointer<MainWindow>(&mainWindow)] { return window.isNull() || window->mayClose(); });
+}
 
 int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalogue& text,
                  std::span<const char* const> lines, const WindowsCreated& windowsCreated) {
@@ -50,7 +59,8 @@ int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalog
   try {
     // The caution window comes first: the program lives as long as it does.
     CautionWindow caution;
-    MainWindow mainWindow(caution, environment, text);
+    MainWindow mainWindow(environment, text);
+    connectWindows(caution, mainWindow);
     QObject::connect(&caution, &CautionWindow::closed, &application, &QApplication::quit,
                      Qt::QueuedConnection);
     if (windowsCreated) windowsCreated(caution, mainWindow);

@@ -9,6 +9,12 @@
 class MainWindow;
 class CautionWindow;
 
+// Wires the two windows, which know nothing of each other: agreeing to the
+// caution shows the main window, the caution window may close only while the
+// main window may, and the main window's end closes the caution window and so
+// ends the program.
+void connectWindows(CautionWindow& caution, MainWindow& mainWindow);
+
 // Called once both windows exist, before the message loop runs.
 using WindowsCreated = std::function<void(CautionWindow& caution, MainWindow& mainWindow)>;
 

@@ -1,22 +1,16 @@
-#include "app/EventScreen.h"
+#include "update/EventScreen.h"
 
 namespace {
 
-// Each processor picks its own screen from `first` (the MAIN CPU's) on;
-// None, Refused and anything else fall back to the MAIN CPU's.
-int perTarget(int first, Processor target) {
-  return isProcessor(target) ? first + static_cast<int>(processorIndex(target)) : first;
-}
-
-EventScreen failure(int screen) { return {screen, true, false}; }
-EventScreen plain(int screen) { return {screen, false, false}; }
+EventScreen failure(Screen screen) { return {screen, true, false}; }
+EventScreen plain(Screen screen) { return {screen, false, false}; }
 
 }  // namespace
 
 EventScreen screenForEvent(Event event, Processor target) {
   switch (event) {
     case Event::PortOpenFailed:
-      return failure(15);
+      return failure(Screen::PortOpenFailed);
     case Event::NoBootAnswer:
     case Event::LinkTestFailed:
     case Event::LoaderFailed:
@@ -24,29 +18,29 @@ EventScreen screenForEvent(Event event, Processor target) {
     case Event::WriteFailed:
     case Event::ModelNoAnswer:
     case Event::VersionNoAnswer:
-      return failure(perTarget(23, target));
+      return failure(perProcessor(Screen::UpdateFailedMainCpu, target));
     case Event::NoVersionBlock:
     case Event::LinkError:
-      return failure(16);
+      return failure(Screen::NoAnswer);
     case Event::BadVersionBlock:
-      return failure(perTarget(18, target));
+      return failure(perProcessor(Screen::TransferFailedMainCpu, target));
     case Event::CannotUpdate:
-      return failure(17);
+      return failure(Screen::CannotUpdate);
     case Event::WritingMainCpu:
     case Event::WritingControllerCpu:
     case Event::WritingSubCpu:
     case Event::WritingDvDsp:
     case Event::WritingIfDsp:  // whatever the target says
-      return plain(perTarget(6, writtenProcessor(event)));
+      return plain(perProcessor(Screen::WritingMainCpu, writtenProcessor(event)));
     case Event::ConfirmUpdate:  // with the writing time
-      return plain(4);
+      return plain(Screen::UpdateQuestion);
     case Event::ConfirmDowngrade:
-      return plain(3);
+      return plain(Screen::DowngradeQuestion);
     case Event::ReconnectNeeded:
-      return {EventScreen::kNoScreen, false, true};
+      return {std::nullopt, false, true};
     case Event::Finished:  // after a refusal its screen stays
       if (target == Processor::Refused) return {};
-      return plain(target == Processor::None ? 12 : 11);
+      return plain(target == Processor::None ? Screen::NotNeeded : Screen::Completed);
     default:
       return {};
   }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <optional>
+
 #include "sequencer/Event.h"
 #include "sequencer/Processor.h"
+#include "update/Screen.h"
 
-// What the main window does with an event of the sequencer: the screen to
-// show (or none), whether to beep first, whether the radio must be searched
-// for again. Screen 4 also carries the writing time, which the window adds.
+// What a front end does with an event of the sequencer: the screen to show
+// (or none), whether to beep first, whether the radio must be searched for
+// again. The update question also carries the writing time, which the front
+// end adds.
 struct EventScreen {
-  static constexpr int kNoScreen = -1;
-
-  int screen = kNoScreen;
+  std::optional<Screen> screen;
   bool beep = false;
   bool searchAgain = false;
 };

@@ -1,4 +1,4 @@
-#include "app/MessageTable.h"
+#include "update/MessageTable.h"
 
 namespace {
 constexpr const char* kCheckConnection = "Please check the connection.";
@@ -112,7 +112,7 @@ const MessageLine kMessageLines[kMessageLineCount] = {
     {kLineBlack, kPowerCycle},
 };
 
-const ScreenRow kMessageScreens[kMessageScreenCount] = {
+const ScreenRow kMessageScreens[kScreenCount] = {
     {0, 10, "Yes", "No", 1, 1, 0},         // caution and agreement
     {11, 13, "OK", "Cancel", 1, 1, 0},     // connection instructions
     {21, 21, "", "", 0, 0, 0},             // searching for the radio

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "update/Screen.h"
+
 // The fixed texts of every message the user reads during an update: 76
 // coloured lines and 28 screens, each screen a run of consecutive lines with
-// two button captions and three visibility flags. Only the screen number is
-// passed around the program.
+// two button captions and three visibility flags. Only the Screen is passed
+// around the program.
 
 // Colour values: red in the low byte, then green, then blue.
 inline constexpr std::uint32_t kLineRed = 0x0000FF;
@@ -27,7 +29,9 @@ struct ScreenRow {
 };
 
 inline constexpr int kMessageLineCount = 76;
-inline constexpr int kMessageScreenCount = 28;
 
 extern const MessageLine kMessageLines[kMessageLineCount];
-extern const ScreenRow kMessageScreens[kMessageScreenCount];
+extern const ScreenRow kMessageScreens[kScreenCount];
+
+// The row of a screen within the table (isScreen).
+inline const ScreenRow& screenRow(Screen s) { return kMessageScreens[static_cast<int32_t>(s)]; }

@@ -8,6 +8,7 @@
 #include <QTextEdit>
 
 #include "app/CautionWindow.h"
+#include "app/WidgetNames.h"
 #include "ui/UiTestApp.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 struct ShownCautionWindow {
   QApplication& app = uiTestApp();
   CautionWindow form;
-  QPushButton* yes = form.findChild<QPushButton*>("agreeButton");
-  QPushButton* no = form.findChild<QPushButton*>("declineButton");
+  QPushButton* yes = form.findChild<QPushButton*>(widget_names::kAgreeButton);
+  QPushButton* no = form.findChild<QPushButton*>(widget_names::kDeclineButton);
   QSignalSpy closed{&form, &CautionWindow::closed};
   ShownCautionWindow() {
     form.show();
@@ -32,14 +33,14 @@ TEST(CautionWindow, SitsAndLaysOutAsDesignedOn1024x768) {
   EXPECT_EQ(w.form.size(), QSize(412, 442));
   EXPECT_EQ(w.yes->geometry(), QRect(126, 402, 75, 25));
   EXPECT_EQ(w.no->geometry(), QRect(211, 402, 75, 25));
-  EXPECT_EQ(w.form.findChild<QTextEdit*>("cautionText")->geometry(), QRect(10, 176, 392, 260));
-  EXPECT_EQ(w.form.findChild<QLabel*>("releaseLabel")->text(), "Release E5");
+  EXPECT_EQ(w.form.findChild<QTextEdit*>(widget_names::kCautionText)->geometry(), QRect(10, 176, 392, 260));
+  EXPECT_EQ(w.form.findChild<QLabel*>(widget_names::kReleaseLabel)->text(), "Release E5");
   EXPECT_TRUE(w.form.windowFlags() & Qt::FramelessWindowHint);
 }
 
 TEST(CautionWindow, ShowsTheCautionWithFocusOnNo) {
   ShownCautionWindow w;
-  const QTextEdit* box = w.form.findChild<QTextEdit*>("cautionText");
+  const QTextEdit* box = w.form.findChild<QTextEdit*>(widget_names::kCautionText);
   EXPECT_TRUE(box->toPlainText().contains("Do you agree to all of the above?"));
   EXPECT_FALSE(box->isEnabled());
   EXPECT_EQ(w.yes->text(), "Yes");

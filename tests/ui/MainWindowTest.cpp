@@ -13,6 +13,7 @@
 
 #include "discovery/FakeLibrary.h"
 #include "platform/TickCount.h"
+#include "app/WidgetNames.h"
 #include "ui/UpdateWindows.h"
 
 namespace {
@@ -29,8 +30,8 @@ TEST(MainWindow, SitsAndLaysOutAsDesignedOn1024x768) {
   EXPECT_EQ(w.form->windowTitle(), "ZR-5310 Firm update (Release E5)");
   EXPECT_FALSE(w.form->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(w.form->windowFlags() & Qt::WindowMinMaxButtonsHint);
-  EXPECT_EQ(w.form->findChild<QWidget*>("contentPanel")->geometry(), QRect(4, 32, 432, 164));
-  EXPECT_EQ(w.form->findChild<QProgressBar*>("progressBar")->geometry(), QRect(10, 112, 412, 16));
+  EXPECT_EQ(w.form->findChild<QWidget*>(widget_names::kContentPanel)->geometry(), QRect(4, 32, 432, 164));
+  EXPECT_EQ(w.form->findChild<QProgressBar*>(widget_names::kProgressBar)->geometry(), QRect(10, 112, 412, 16));
   EXPECT_EQ(w.Message()->geometry(), QRect(10, 10, 412, 138));
 
   w.Agree();
@@ -64,13 +65,13 @@ struct ManualClock {
   uint32_t now = 1000;
 };
 
-TEST(MainWindow, NoRadioGivesScreen13AfterFourAttempts3000msApart) {
+TEST(MainWindow, NoRadioShowsRadioNotFoundAfterFourAttempts3000msApart) {
   ManualClock clock;
   FakeLibrary fake(FAKE_DEVFINDER);
   UpdateWindows w(FAKE_DEVFINDER);
   w.Agree();
   w.start()->click();
-  EXPECT_EQ(w.form->currentScreen(), 2);
+  EXPECT_EQ(w.form->currentScreen(), Screen::Searching);
   clock.Advance(49);
   EXPECT_EQ(fake.state->openCalls, 0);  // the first search waits 50 ms
   clock.Advance(1);
@@ -78,27 +79,27 @@ TEST(MainWindow, NoRadioGivesScreen13AfterFourAttempts3000msApart) {
   for (int attempt = 2; attempt <= 4; ++attempt) {
     clock.Advance(2999);
     EXPECT_EQ(fake.state->openCalls, attempt - 1);
-    EXPECT_EQ(w.form->currentScreen(), 2);
+    EXPECT_EQ(w.form->currentScreen(), Screen::Searching);
     clock.Advance(1);
     EXPECT_EQ(fake.state->openCalls, attempt);
   }
-  EXPECT_EQ(w.form->currentScreen(), 13);
+  EXPECT_EQ(w.form->currentScreen(), Screen::RadioNotFound);
   EXPECT_EQ(w.beeps, 1);
   clock.Advance(10000);
   EXPECT_EQ(fake.state->openCalls, 4);  // nothing more is searched
 
   w.start()->click();  // Retry
-  EXPECT_EQ(w.form->currentScreen(), 1);
+  EXPECT_EQ(w.form->currentScreen(), Screen::ConnectionInstructions);
 }
 
-TEST(MainWindow, TwoRadiosGiveScreen14AtOnceWithOneBeep) {
+TEST(MainWindow, TwoRadiosShowSeveralRadiosAtOnceWithOneBeep) {
   FakeLibrary fake(FAKE_DEVFINDER);
   fake.addDevice("ZR-5310 Boot A", 3);
   fake.addDevice("ZR-5310 Boot A", 4);
   UpdateWindows w(FAKE_DEVFINDER);
   w.Agree();
   w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(14, 2000));
+  ASSERT_TRUE(w.WaitForScreen(Screen::SeveralRadios, 2000));
   QTest::qWait(100);
   EXPECT_EQ(fake.state->openCalls, 1);
   EXPECT_EQ(w.beeps, 1);
@@ -106,13 +107,13 @@ TEST(MainWindow, TwoRadiosGiveScreen14AtOnceWithOneBeep) {
   EXPECT_EQ(w.Exit()->text(), "Cancel");
 
   w.start()->click();
-  EXPECT_EQ(w.form->currentScreen(), 1);
+  EXPECT_EQ(w.form->currentScreen(), Screen::ConnectionInstructions);
   EXPECT_EQ(w.Exit()->text(), "Cancel");
 }
 
 // A port the environment cannot hold must not send the sequencer to the
 // port it held before, where another device may sit.
-TEST(MainWindow, PortOutsideTheRangeGivesScreen15AndSendsNothing) {
+TEST(MainWindow, PortOutsideTheRangeShowsPortOpenFailedAndSendsNothing) {
   SimulatedRadio radio;  // on COM3, the port the environment already holds
   ASSERT_TRUE(radio.started);
   FakeLibrary fake(FAKE_DEVFINDER);
@@ -121,10 +122,10 @@ TEST(MainWindow, PortOutsideTheRangeGivesScreen15AndSendsNothing) {
   ASSERT_EQ(w.environment.setComPort(3), 3);
   w.Agree();
   w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(15, 2000));
+  ASSERT_TRUE(w.WaitForScreen(Screen::PortOpenFailed, 2000));
   EXPECT_EQ(w.beeps, 1);
   QTest::qWait(500);
-  EXPECT_EQ(w.form->currentScreen(), 15);
+  EXPECT_EQ(w.form->currentScreen(), Screen::PortOpenFailed);
   EXPECT_EQ(w.environment.getComPort(), 3);
   EXPECT_TRUE(w.start()->isEnabled());  // the sequencer stayed idle
   EXPECT_EQ(radio.stop()["bytes_in"].toInt(), 0);
@@ -135,21 +136,21 @@ TEST(MainWindow, PortOutsideTheRangeGivesScreen15AndSendsNothing) {
 // Each way of reaching a screen on which the user may leave.
 struct Reach {
   const char* name;
-  int screen;
+  Screen screen;
   std::function<void(UpdateWindows&, FakeLibrary&)> go;
 };
 
 TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
   const Reach reaches[] = {
-      {"never shown", 0, [](UpdateWindows&, FakeLibrary&) {}},
-      {"instructions", 1, [](UpdateWindows& w, FakeLibrary&) { w.Agree(); }},
-      {"two radios", 14,
+      {"never shown", Screen::Caution, [](UpdateWindows&, FakeLibrary&) {}},
+      {"instructions", Screen::ConnectionInstructions, [](UpdateWindows& w, FakeLibrary&) { w.Agree(); }},
+      {"two radios", Screen::SeveralRadios,
        [](UpdateWindows& w, FakeLibrary& fake) {
          fake.addDevice("ZR-5310 Boot A", 3);
          fake.addDevice("ZR-5310 Boot A", 4);
          w.Agree();
          w.start()->click();
-         w.WaitForScreen(14, 2000);
+         w.WaitForScreen(Screen::SeveralRadios, 2000);
        }},
   };
   for (const Reach& reach : reaches) {
@@ -166,12 +167,12 @@ TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
 
 // ---- With the simulated radio ----
 
-TEST(MainWindow, CancelOnScreen1EndsWithoutAByteToTheRadio) {
+TEST(MainWindow, CancelOnTheInstructionsEndsWithoutAByteToTheRadio) {
   SimulatedRadio radio;
   ASSERT_TRUE(radio.started);
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
-  ASSERT_EQ(w.form->currentScreen(), 1);
+  ASSERT_EQ(w.form->currentScreen(), Screen::ConnectionInstructions);
   EXPECT_EQ(w.form->focusWidget(), w.Exit());  // a key press on the focus cancels
   w.Exit()->click();
   EXPECT_TRUE(w.Ended());
@@ -185,7 +186,7 @@ TEST(MainWindow, CancelOnScreen1EndsWithoutAByteToTheRadio) {
 struct Question {
   const char* name;
   std::vector<std::string> radio;  // options of the simulated radio
-  int screen;
+  Screen screen;
   const char* firstLine;
 };
 
@@ -196,10 +197,11 @@ TEST(MainWindow, NoOnTheQuestionsReleasesTheRadio) {
       CarryingFirmware(firmware, {"main", "controller", "sub", "dvdsp", "ifdsp"});
   downgrade.insert(downgrade.end(), {"--newer", "main"});
   const Question questions[] = {
-      {"blank radio", {}, 4, "Updating the firmware. It will take approx. 9 minutes."},
-      {"only the SUB CPU differs", CarryingFirmware(firmware, {"main", "controller", "dvdsp", "ifdsp"}), 4,
+      {"blank radio", {}, Screen::UpdateQuestion, "Updating the firmware. It will take approx. 9 minutes."},
+      {"only the SUB CPU differs", CarryingFirmware(firmware, {"main", "controller", "dvdsp", "ifdsp"}),
+       Screen::UpdateQuestion,
        "Updating the firmware. It will take approx. 1 minute."},
-      {"newer MAIN CPU", downgrade, 3, "The currently installed ZR-5310's firmware is a newer version."},
+      {"newer MAIN CPU", downgrade, Screen::DowngradeQuestion, "The currently installed ZR-5310's firmware is a newer version."},
   };
   for (const Question& q : questions) {
     SCOPED_TRACE(q.name);
@@ -230,9 +232,9 @@ TEST(MainWindow, YesOnTheDowngradeQuestionAsksToStart) {
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
   w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(3, kRadioWaitMs));
+  ASSERT_TRUE(w.WaitForScreen(Screen::DowngradeQuestion, kRadioWaitMs));
   w.start()->click();
-  EXPECT_EQ(w.form->currentScreen(), 4);
+  EXPECT_EQ(w.form->currentScreen(), Screen::UpdateQuestion);
   EXPECT_EQ(w.Message()->document()->begin().text().toStdString(),
             "Updating the firmware. It will take approx. 2 minutes.");
   EXPECT_EQ(w.form->focusWidget(), w.Exit());
@@ -240,8 +242,8 @@ TEST(MainWindow, YesOnTheDowngradeQuestionAsksToStart) {
 
 // After MAIN CPU the radio restarts and is searched for again while its
 // writing screen stays up; when it never returns the search gives up with
-// screen 13, and only then may the window close.
-TEST(MainWindow, RadioThatDoesNotReturnAfterARestartGivesScreen13) {
+// "radio not found", and only then may the window close.
+TEST(MainWindow, RadioThatDoesNotReturnAfterARestartShowsRadioNotFound) {
   const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
   ASSERT_FALSE(firmware.empty());
   std::vector<std::string> options = CarryingFirmware(firmware, {"controller", "sub", "dvdsp", "ifdsp"});
@@ -251,22 +253,22 @@ TEST(MainWindow, RadioThatDoesNotReturnAfterARestartGivesScreen13) {
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
   w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(4, kRadioWaitMs));
+  ASSERT_TRUE(w.WaitForScreen(Screen::UpdateQuestion, kRadioWaitMs));
   w.start()->click();  // Yes
-  ASSERT_TRUE(w.WaitForScreen(6, kRadioWaitMs));
+  ASSERT_TRUE(w.WaitForScreen(Screen::WritingMainCpu, kRadioWaitMs));
   EXPECT_FALSE(w.form->close());
   EXPECT_FALSE(w.caution.close());
 
-  std::vector<int> screens = {6};
+  std::vector<Screen> screens = {Screen::WritingMainCpu};
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (screens.back() != w.form->currentScreen()) screens.push_back(w.form->currentScreen());
   });
   poll.start(1);
   // Writing, the restart, then four searches 3000 ms apart.
-  ASSERT_TRUE(RunUntil([&] { return w.form->currentScreen() == 13; }, 60000));
+  ASSERT_TRUE(RunUntil([&] { return w.form->currentScreen() == Screen::RadioNotFound; }, 60000));
   poll.stop();
-  EXPECT_EQ(screens, (std::vector<int>{6, 13}));
+  EXPECT_EQ(screens, (std::vector<Screen>{Screen::WritingMainCpu, Screen::RadioNotFound}));
   EXPECT_EQ(w.beeps, 1);
   EXPECT_EQ(w.start()->text(), "Retry");
   EXPECT_EQ(w.form->focusWidget(), w.Exit());

@@ -22,7 +22,7 @@ struct Line {
 };
 
 struct ScreenCase {
-  int screen;
+  Screen screen;
   std::vector<Line> lines;
   const char* firstCaption;
   const char* secondCaption;
@@ -33,7 +33,7 @@ struct ScreenCase {
 
 // Every screen as the user must see it, written out line by line.
 const std::vector<ScreenCase> kScreens = {
-    {0,
+    {Screen::Caution,
      {{true, "                                                 === CAUTION ==="},
       {true,
        "Updating the firmware is very risky. If you make a mistake, the ZR-5310 may not operate "
@@ -59,7 +59,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {1,
+    {Screen::ConnectionInstructions,
      {{true,
        "CAUTION: When updating the firmware, NEVER connect an external device, such as the "
        "optional LV-42, to the [REMOTE] jack on the rear panel."},
@@ -73,8 +73,8 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {2, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, false},
-    {3,
+    {Screen::Searching, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, false},
+    {Screen::DowngradeQuestion,
      {{false, "The currently installed ZR-5310's firmware is a newer version."},
       {false, "If you continue, the firmware will be downgraded to an older version."},
       {false, "Do you want to continue?"}},
@@ -83,7 +83,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {4,
+    {Screen::UpdateQuestion,
      {{false, "Updating the firmware. It will take approx. [%WRTIME%] minutes."},
       {true, "DO NOT turn the ZR-5310 power OFF until \"Completed\" message is displayed."},
       {false, " "},
@@ -93,8 +93,8 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      true},
-    {5, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, true},
-    {6,
+    {Screen::SearchingBeforeWriting, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, true},
+    {Screen::WritingMainCpu,
      {{false, "Updating the firmware in MAIN CPU."},
       {false, "Please wait a while."},
       {true, "DO NOT turn the ZR-5310 power OFF."}},
@@ -103,7 +103,7 @@ const std::vector<ScreenCase> kScreens = {
      false,
      false,
      true},
-    {7,
+    {Screen::WritingControllerCpu,
      {{false, "Updating the firmware in CONTROLLER CPU."},
       {false, "Please wait a while."},
       {true, "DO NOT turn the ZR-5310 power OFF."}},
@@ -112,7 +112,7 @@ const std::vector<ScreenCase> kScreens = {
      false,
      false,
      true},
-    {8,
+    {Screen::WritingSubCpu,
      {{false, "Updating the firmware in SUB CPU."},
       {false, "Please wait a while."},
       {true, "DO NOT turn the ZR-5310 power OFF."}},
@@ -121,7 +121,7 @@ const std::vector<ScreenCase> kScreens = {
      false,
      false,
      true},
-    {9,
+    {Screen::WritingDvDsp,
      {{false, "Updating the firmware in DV DSP."},
       {false, "Please wait a while."},
       {true, "DO NOT turn the ZR-5310 power OFF."}},
@@ -130,7 +130,7 @@ const std::vector<ScreenCase> kScreens = {
      false,
      false,
      true},
-    {10,
+    {Screen::WritingIfDsp,
      {{false, "Updating the firmware in IF DSP."},
       {false, "Please wait a while."},
       {true, "DO NOT turn the ZR-5310 power OFF."}},
@@ -139,16 +139,16 @@ const std::vector<ScreenCase> kScreens = {
      false,
      false,
      true},
-    {11, {{false, "Firmware updating is completed. "}}, "OK", "", true, false, false},
-    {12, {{false, "This update is not needed."}}, "OK", "", true, false, false},
-    {13,
+    {Screen::Completed, {{false, "Firmware updating is completed. "}}, "OK", "", true, false, false},
+    {Screen::NotNeeded, {{false, "This update is not needed."}}, "OK", "", true, false, false},
+    {Screen::RadioNotFound,
      {{false, "Cannot find the ZR-5310."}, {false, "Please check the connection."}},
      "Retry",
      "Cancel",
      true,
      true,
      false},
-    {14,
+    {Screen::SeveralRadios,
      {{false, "Two or more ZR-5310s are connected."},
       {false, "Connect the ZR-5310 which you are going to update the firmware."}},
      "Retry",
@@ -156,7 +156,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {15,
+    {Screen::PortOpenFailed,
      {{false, "Cannot access COM port."},
       {false, " "},
       {false, "Check the following:"},
@@ -167,15 +167,15 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {16,
+    {Screen::NoAnswer,
      {{false, "No Answer form the ZR-5310."}, {false, "Please check the connection."}},
      "Retry",
      "Cancel",
      true,
      true,
      false},
-    {17, {{false, "The connected ZR-5310 cannot update."}}, "OK", "", true, false, false},
-    {18,
+    {Screen::CannotUpdate, {{false, "The connected ZR-5310 cannot update."}}, "OK", "", true, false, false},
+    {Screen::TransferFailedMainCpu,
      {{false, "Cannot transfer the firmware of MAIN CPU."},
       {false, "Please check the connection."}},
      "Retry",
@@ -183,7 +183,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {19,
+    {Screen::TransferFailedControllerCpu,
      {{false, "Cannot transfer the firmware of CONTROLLER CPU."},
       {false, "Please check the connection."}},
      "Retry",
@@ -191,28 +191,28 @@ const std::vector<ScreenCase> kScreens = {
      true,
      true,
      false},
-    {20,
+    {Screen::TransferFailedSubCpu,
      {{false, "Cannot transfer the firmware of SUB CPU."}, {false, "Please check the connection."}},
      "Retry",
      "Cancel",
      true,
      true,
      false},
-    {21,
+    {Screen::TransferFailedDvDsp,
      {{false, "Cannot transfer the firmware of DV DSP."}, {false, "Please check the connection."}},
      "Retry",
      "Cancel",
      true,
      true,
      false},
-    {22,
+    {Screen::TransferFailedIfDsp,
      {{false, "Cannot transfer the firmware of IF DSP."}, {false, "Please check the connection."}},
      "Retry",
      "Cancel",
      true,
      true,
      false},
-    {23,
+    {Screen::UpdateFailedMainCpu,
      {{false, "Firmware of MAIN CPU updating failed."},
       {false, " "},
       {false, "Turn the DC power supply OFF then ON, and try again to update."}},
@@ -221,7 +221,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      false,
      false},
-    {24,
+    {Screen::UpdateFailedControllerCpu,
      {{false, "Firmware of CONTROLLER CPU updating failed."},
       {false, " "},
       {false, "Turn the DC power supply OFF then ON, and try again to update."}},
@@ -230,7 +230,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      false,
      false},
-    {25,
+    {Screen::UpdateFailedSubCpu,
      {{false, "Firmware of SUB CPU updating failed."},
       {false, " "},
       {false, "Turn the DC power supply OFF then ON, and try again to update."}},
@@ -239,7 +239,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      false,
      false},
-    {26,
+    {Screen::UpdateFailedDvDsp,
      {{false, "Firmware of DV DSP updating failed."},
       {false, " "},
       {false, "Turn the DC power supply OFF then ON, and try again to update."}},
@@ -248,7 +248,7 @@ const std::vector<ScreenCase> kScreens = {
      true,
      false,
      false},
-    {27,
+    {Screen::UpdateFailedIfDsp,
      {{false, "Firmware of IF DSP updating failed."},
       {false, " "},
       {false, "Turn the DC power supply OFF then ON, and try again to update."}},
@@ -339,7 +339,7 @@ TEST(MessageScreen, EveryScreenShowsItsLinesButtonsBarAndFocus) {
   ScreenWindow w;
   ASSERT_EQ(kScreens.size(), 28u);
   for (const ScreenCase& c : kScreens) {
-    SCOPED_TRACE("screen " + std::to_string(c.screen));
+    SCOPED_TRACE(::testing::Message() << c.screen);
     w.prepare();
     showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, c.screen);
 
@@ -381,7 +381,7 @@ TEST(MessageScreen, MinutesTextFillsTheWritingTime) {
   };
   ScreenWindow w;
   for (const Case& c : cases) {
-    showScreen(w.box, w.first, w.second, w.bar, &c.minutes, kLayout, 4);
+    showScreen(w.box, w.first, w.second, w.bar, &c.minutes, kLayout, Screen::UpdateQuestion);
     EXPECT_EQ(w.box->document()->begin().text().toStdString(), c.line);
   }
 }
@@ -390,8 +390,8 @@ TEST(MessageScreen, MinutesTextLeavesOtherLinesAlone) {
   ScreenWindow w;
   const std::string one = "1";
   for (const ScreenCase& c : kScreens) {
-    if (c.screen == 4) continue;
-    SCOPED_TRACE("screen " + std::to_string(c.screen));
+    if (c.screen == Screen::UpdateQuestion) continue;
+    SCOPED_TRACE(::testing::Message() << c.screen);
     showScreen(w.box, w.first, w.second, w.bar, &one, kLayout, c.screen);
     expectLines(w.box, c.lines);
   }
@@ -399,14 +399,14 @@ TEST(MessageScreen, MinutesTextLeavesOtherLinesAlone) {
 
 TEST(MessageScreen, WithoutMinutesTextThePlaceholderStays) {
   ScreenWindow w;
-  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 4);
+  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, Screen::UpdateQuestion);
   EXPECT_EQ(w.box->document()->begin().text().toStdString(),
             "Updating the firmware. It will take approx. [%WRTIME%] minutes.");
 }
 
 TEST(MessageScreen, AddMessageLineAppendsAfterWhatIsThere) {
   ScreenWindow w;
-  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 11);
+  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, Screen::Completed);
   addMessageLine(w.box, 46, nullptr);
   expectLines(w.box, {{false, "Firmware updating is completed. "},
                       {true, "DO NOT turn the ZR-5310 power OFF."}});
@@ -414,9 +414,9 @@ TEST(MessageScreen, AddMessageLineAppendsAfterWhatIsThere) {
 
 TEST(MessageScreen, NumbersOutsideTheTablesChangeNothing) {
   ScreenWindow w;
-  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, 12);
-  for (int screen : {-1, 28, 255})
-    showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, screen);
+  showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, Screen::NotNeeded);
+  for (int number : {-1, 28, 255})
+    showScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, Screen{number});
   for (int line : {-1, 76}) addMessageLine(w.box, line, nullptr);
   expectLines(w.box, {{false, "This update is not needed."}});
   EXPECT_EQ(w.first->text(), "OK");
@@ -425,7 +425,7 @@ TEST(MessageScreen, NumbersOutsideTheTablesChangeNothing) {
 TEST(MessageScreen, ShowScreenWithoutBarLeavesTheBarAlone) {
   ScreenWindow w;
   w.bar->setVisible(true);
-  showScreen(w.box, w.first, w.second, nullptr, nullptr, kLayout, 0);
+  showScreen(w.box, w.first, w.second, nullptr, nullptr, kLayout, Screen::Caution);
   EXPECT_TRUE(w.bar->isVisible());
 }
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageScreen.h"
 #include "sequencer/SegmentTable.h"
 #include "sequencer/TargetTable.h"
 #include "ui/UpdateWindows.h"
@@ -72,14 +71,14 @@ void expectFlashHoldsFirmware(const TargetInfo& target, const std::string& simNa
 
 // What the test saw of the windows while the processors were written.
 struct WritingWatch {
-  std::vector<int> screens;
-  std::set<int> percentShownOn;
+  std::vector<Screen> screens;
+  std::set<Screen> percentShownOn;
   int closesAllowed = 0;
   int startEnabled = 0;
   int badCaptions = 0;
 
   void look(UpdateWindows& w) {
-    const int screen = w.form->currentScreen();
+    const Screen screen = w.form->currentScreen();
     if (screens.empty() || screens.back() != screen) {
       screens.push_back(screen);
       // Neither window may close while a processor is written.
@@ -109,17 +108,22 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
   UpdateWindows w(DEVFINDER_LIBRARY);
   w.Agree();
   w.start()->click();  // OK
-  ASSERT_TRUE(w.WaitForScreen(4, 20000));
+  ASSERT_TRUE(w.WaitForScreen(Screen::UpdateQuestion, 20000));
   WritingWatch watch;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] { watch.look(w); });
   poll.start(1);
   w.start()->click();  // Yes
-  ASSERT_TRUE(RunUntil([&] { return w.form->currentScreen() >= 11; }, 180000));
+  ASSERT_TRUE(RunUntil([&] { return w.form->currentScreen() >= Screen::Completed; }, 180000));
   poll.stop();
 
-  EXPECT_EQ(watch.screens, (std::vector<int>{5, 6, 7, 8, 9, 10, 11}));
-  EXPECT_EQ(watch.percentShownOn, (std::set<int>{6, 7, 8, 9, 10}));
+  const std::set<Screen> writing = {Screen::WritingMainCpu, Screen::WritingControllerCpu,
+                                    Screen::WritingSubCpu, Screen::WritingDvDsp, Screen::WritingIfDsp};
+  EXPECT_EQ(watch.screens,
+            (std::vector<Screen>{Screen::SearchingBeforeWriting, Screen::WritingMainCpu,
+                                 Screen::WritingControllerCpu, Screen::WritingSubCpu, Screen::WritingDvDsp,
+                                 Screen::WritingIfDsp, Screen::Completed}));
+  EXPECT_EQ(watch.percentShownOn, writing);
   EXPECT_EQ(watch.closesAllowed, 0);
   EXPECT_EQ(watch.startEnabled, 0);
   EXPECT_EQ(watch.badCaptions, 0);

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/ProgramEntry.h"
+#include "app/WidgetNames.h"
 #include "platform/Dialogs.h"
 #include "sequencer/SegmentTable.h"
 #include "sequencer/TargetTable.h"
@@ -45,7 +47,8 @@ ScopedPortDir::~ScopedPortDir() {
 UpdateWindows::UpdateWindows(const std::string& searchLibrary) : app(uiTestApp()) {
   text.setLines(kBuiltInCatalogue);
   platform::setBeepHandler([this] { ++beeps; });
-  form = std::make_unique<MainWindow>(caution, environment, text, searchLibrary);
+  form = std::make_unique<MainWindow>(environment, text, searchLibrary);
+  connectWindows(caution, *form);
   caution.show();
 }
 
@@ -55,18 +58,18 @@ UpdateWindows::~UpdateWindows() {
 }
 
 void UpdateWindows::Agree() {
-  caution.findChild<QPushButton*>("agreeButton")->click();
-  WaitForScreen(1, 1000);
+  caution.findChild<QPushButton*>(widget_names::kAgreeButton)->click();
+  WaitForScreen(Screen::ConnectionInstructions, 1000);
   QTest::qWait(50);  // the first ticks bring the sequencer to idle, as while a user reads
 }
 
-bool UpdateWindows::WaitForScreen(int screen, int timeoutMs) {
+bool UpdateWindows::WaitForScreen(Screen screen, int timeoutMs) {
   return RunUntil([&] { return form->currentScreen() == screen; }, timeoutMs);
 }
 
-QPushButton* UpdateWindows::start() const { return form->findChild<QPushButton*>("acceptButton"); }
-QPushButton* UpdateWindows::Exit() const { return form->findChild<QPushButton*>("rejectButton"); }
-QTextEdit* UpdateWindows::Message() const { return form->findChild<QTextEdit*>("messageText"); }
+QPushButton* UpdateWindows::start() const { return form->findChild<QPushButton*>(widget_names::kAcceptButton); }
+QPushButton* UpdateWindows::Exit() const { return form->findChild<QPushButton*>(widget_names::kRejectButton); }
+QTextEdit* UpdateWindows::Message() const { return form->findChild<QTextEdit*>(widget_names::kMessageText); }
 
 SimulatedRadio::SimulatedRadio(const std::vector<std::string>& options) {
   started = process.start(options);

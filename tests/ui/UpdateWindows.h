@@ -42,9 +42,10 @@ struct UpdateWindows {
   explicit UpdateWindows(const std::string& searchLibrary);
   ~UpdateWindows();
 
-  // "Yes" in the caution window: the main window shows screen 1.
+  // "Yes" in the caution window: the main window shows the connection
+  // instructions.
   void Agree();
-  bool WaitForScreen(int screen, int timeoutMs);
+  bool WaitForScreen(Screen screen, int timeoutMs);
   QPushButton* start() const;
   QPushButton* Exit() const;
   QTextEdit* Message() const;

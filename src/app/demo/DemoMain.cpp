@@ -5,6 +5,7 @@
 // update completed. The updater itself takes no arguments and never walks.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/ProgramEntry.h"
 #include "app/MainWindow.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kCompletedScreen = 11;
 constexpr int kPauseMs = 600;  // how long each screen stays before its button is pressed
 
 AppEnvironment environment(AppEnvironment::kMutexName);
@@ -26,12 +26,13 @@ TextCatalogue catalogue;
 
 int main(int argc, char** argv) {
   const QString shotDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-  int last = -1;
+  std::optional<Screen> last;
   programEntry(argc, argv, environment, catalogue, kBuiltInCatalogue,
                [&](CautionWindow& caution, MainWindow& mainWindow) {
                  new DemoWalker(caution, mainWindow, shotDir, kPauseMs, last);  // owned by caution
                });
-  std::printf("\nThe demo ended on screen %d%s\n", last,
-              last == kCompletedScreen ? ": the update completed." : ".");
-  return last == kCompletedScreen ? 0 : 1;
+  const bool completed = last == Screen::Completed;
+  std::printf("\nThe demo ended on screen %d (%s)%s\n", last ? static_cast<int>(*last) : -1,
+              last ? screenName(*last) : "none", completed ? ": the update completed." : ".");
+  return completed ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "app/MessageScreen.h"
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
+#include "app/WidgetNames.h"
 #include "sequencer/TargetTable.h"
 
 namespace {
@@ -27,24 +28,24 @@ void printText(const QTextEdit* box) {
 }  // namespace
 
 DemoWalker::DemoWalker(CautionWindow& caution, MainWindow& mainWindow, QString shotDir, int pauseMs,
-                       int& lastScreen)
+                       std::optional<Screen>& lastScreen)
     : QObject(&caution),
       caution_(caution),
       mainWindow_(mainWindow),
       shotDir_(std::move(shotDir)),
       pauseMs_(pauseMs),
       lastScreen_(lastScreen) {
-  lastScreen_ = -1;
+  lastScreen_.reset();
   if (!shotDir_.isEmpty()) QDir().mkpath(shotDir_);
   connect(&pollTimer_, &QTimer::timeout, this, &DemoWalker::poll);
   pollTimer_.start(kPollMs);
   sinceChange_.start();
 }
 
-int DemoWalker::screenOnView() const {
-  if (caution_.isVisible()) return 0;
+std::optional<Screen> DemoWalker::screenOnView() const {
+  if (caution_.isVisible()) return Screen::Caution;
   if (mainWindow_.isVisible()) return mainWindow_.currentScreen();
-  return -1;
+  return std::nullopt;
 }
 
 QWidget* DemoWalker::windowOnView() const {
@@ -53,39 +54,40 @@ QWidget* DemoWalker::windowOnView() const {
 }
 
 void DemoWalker::poll() {
-  const int screen = screenOnView();
-  if (screen < 0) return;
-  if (screen != lastScreen_) arrive(screen);
+  const std::optional<Screen> screen = screenOnView();
+  if (!screen) return;
+  if (screen != lastScreen_) arrive(*screen);
   reportProgress();
   pressWhenDue();
   if (sinceChange_.elapsed() > kStallMs) giveUp();
 }
 
-void DemoWalker::arrive(int screen) {
+void DemoWalker::arrive(Screen screen) {
   lastScreen_ = screen;
   pressed_ = false;
   lastTenth_ = -1;
   sinceChange_.restart();
-  std::printf("\nScreen %d\n", screen);
-  const char* boxName = screen == 0 ? "cautionText" : "messageText";
+  std::printf("\nScreen %d (%s)\n", static_cast<int>(screen), screenName(screen));
+  const char* boxName = screen == Screen::Caution ? widget_names::kCautionText : widget_names::kMessageText;
   printText(windowOnView()->findChild<QTextEdit*>(QString::fromLatin1(boxName)));
   std::fflush(stdout);
-  saveShot(QStringLiteral("%1-screen-%2").arg(++shotCount_, 2, 10, QChar('0')).arg(screen));
+  saveShot(QStringLiteral("%1-screen-%2").arg(++shotCount_, 2, 10, QChar('0')).arg(static_cast<int>(screen)));
 }
 
 // The affirmative answer on each screen that asks one; failures and final
 // screens are acknowledged too, so that the demo always ends.
-QPushButton* DemoWalker::buttonFor(int screen) const {
-  if (screen == 0) return caution_.findChild<QPushButton*>(QStringLiteral("agreeButton"));
-  if (screen == 2 || screen == 5 || isWritingScreen(screen)) return nullptr;
-  const bool failureWithRetry = screen >= 13 && screen != 17 && screen <= 22;
-  const char* name = failureWithRetry ? "rejectButton" : "acceptButton";
+QPushButton* DemoWalker::buttonFor(Screen screen) const {
+  if (screen == Screen::Caution)
+    return caution_.findChild<QPushButton*>(QString::fromLatin1(widget_names::kAgreeButton));
+  if (screen == Screen::Searching || screen == Screen::SearchingBeforeWriting || isWritingScreen(screen))
+    return nullptr;
+  const char* name = offersRetry(screen) ? widget_names::kRejectButton : widget_names::kAcceptButton;
   return mainWindow_.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
 void DemoWalker::pressWhenDue() {
   if (pressed_ || sinceChange_.elapsed() < pauseMs_) return;
-  QPushButton* button = buttonFor(lastScreen_);
+  QPushButton* button = buttonFor(*lastScreen_);
   if (button == nullptr || !button->isVisible() || !button->isEnabled()) return;
   pressed_ = true;
   std::printf("  -> %s\n", button->text().toLatin1().constData());
@@ -94,19 +96,22 @@ void DemoWalker::pressWhenDue() {
 }
 
 void DemoWalker::reportProgress() {
-  if (!isWritingScreen(lastScreen_)) return;
-  const auto* bar = mainWindow_.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+  if (!lastScreen_ || !isWritingScreen(*lastScreen_)) return;
+  const auto* bar = mainWindow_.findChild<QProgressBar*>(QString::fromLatin1(widget_names::kProgressBar));
   const int tenth = bar->value() * 10 / 255;
   if (tenth == lastTenth_) return;
   lastTenth_ = tenth;
   sinceChange_.restart();
-  // Screens 6..10 show the processors being written, in update order.
-  std::printf("  %-15s %s\n", kTargets[lastScreen_ - 6].name,
+  // The writing screens follow the processors in update order.
+  const auto index = static_cast<size_t>(static_cast<int>(*lastScreen_) - static_cast<int>(Screen::WritingMainCpu));
+  std::printf("  %-15s %s\n", kTargets[index].name,
               mainWindow_.windowTitle().toLatin1().constData());
   std::fflush(stdout);
   if (!halfwayShot_ && tenth >= 5) {
     halfwayShot_ = true;
-    saveShot(QStringLiteral("%1-screen-%2-halfway").arg(++shotCount_, 2, 10, QChar('0')).arg(lastScreen_));
+    saveShot(QStringLiteral("%1-screen-%2-halfway")
+                 .arg(++shotCount_, 2, 10, QChar('0'))
+                 .arg(static_cast<int>(*lastScreen_)));
   }
 }
 

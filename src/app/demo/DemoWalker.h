@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
+
+#include "update/Screen.h"
 
 class QPushButton;
 class QWidget;
@@ -17,17 +20,18 @@ class DemoWalker : public QObject {
   Q_OBJECT
  public:
   // Lives as a child of the caution window, so it goes with the windows;
-  // `lastScreen` outlives it and ends as the last screen on view (11 when
-  // the update completed).
-  DemoWalker(CautionWindow& caution, MainWindow& mainWindow, QString shotDir, int pauseMs, int& lastScreen);
+  // `lastScreen` outlives it and ends as the last screen on view
+  // (Screen::Completed when the update completed).
+  DemoWalker(CautionWindow& caution, MainWindow& mainWindow, QString shotDir, int pauseMs,
+             std::optional<Screen>& lastScreen);
 
  private:
   void poll();
-  int screenOnView() const;
+  std::optional<Screen> screenOnView() const;
   QWidget* windowOnView() const;
-  void arrive(int screen);
+  void arrive(Screen screen);
   void pressWhenDue();
-  QPushButton* buttonFor(int screen) const;
+  QPushButton* buttonFor(Screen screen) const;
   void reportProgress();
   void saveShot(const QString& name);
   void giveUp();
@@ -38,7 +42,7 @@ class DemoWalker : public QObject {
   int pauseMs_;
   QTimer pollTimer_;
   QElapsedTimer sinceChange_;
-  int& lastScreen_;
+  std::optional<Screen>& lastScreen_;
   int shotCount_ = 0;
   bool pressed_ = false;
   int lastTenth_ = -1;
