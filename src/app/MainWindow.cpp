@@ -10,19 +10,16 @@
 
 #include "app/CatalogueNumber.h"
 #include "app/WindowLook.h"
-#include "app/AppEnvironment.h"
 #include "app/TickWorker.h"
 #include "app/WidgetNames.h"
 #include "platform/Dialogs.h"
 #include "sequencer/UpdateSequencer.h"
 #include "text/TextCatalogue.h"
-#include "update/EventScreen.h"
+#include "update/UpdateDriver.h"
 
 namespace {
 
 constexpr int kBarHeight = 16;
-constexpr int kSearchAttempts = 4;
-constexpr uint32_t kSearchRetryMs = 3000;
 constexpr uint32_t kSearchStartDelayMs = 50;
 
 QPushButton* makeButton(const char* name, const char* caption, QWidget* parent) {
@@ -36,8 +33,7 @@ QPushButton* makeButton(const char* name, const char* caption, QWidget* parent) 
 }  // namespace
 
 MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const std::string& searchLibrary)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      environment_(environment) {
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QString::fromLatin1(widget_names::kMainWindow));
   setWindowTitle(QStringLiteral("Loading..."));
   setFont(windowFont());
@@ -49,22 +45,22 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
 
   // The window has no screen for a record that cannot be kept; the update
   // goes on safely either way, and the owner learns why on the terminal.
-  sequencer_ = std::make_unique<UpdateSequencer>(
+  UpdateDriver::Handlers handlers;
+  handlers.screen = [this](Screen screen, bool beep) { display(screen, beep); };
+  driver_ = std::make_unique<UpdateDriver>(
+      environment, std::move(handlers), searchLibrary,
       [](const std::string& notice) { std::fprintf(stderr, "%s\n", notice.c_str()); });
   // Ticks run on this thread, so none runs before the constructor returns.
   worker_ = std::make_unique<TickWorker>(this, [this] {
     tick();
-    return !sequencer_->isIdle() || searchTries_ > 0;
+    return driver_->busy();
   });
-  radioFinder_ = std::make_unique<RadioFinder>(searchLibrary);
-  searchTries_ = 0;
 }
 
 MainWindow::~MainWindow() {
   // Joined, not left running: no tick may touch what is destroyed below.
   worker_->stop();
-  sequencer_.reset();
-  radioFinder_.reset();
+  driver_.reset();
 }
 
 void MainWindow::placeOnScreen(const QSize& screen) {
@@ -132,15 +128,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::onAcceptClicked() {
-  if (!sequencer_->isIdle()) return;
+  if (!driver_->sequencer().isIdle()) return;
   if (currentScreen_ == Screen::ConnectionInstructions) {
     display(Screen::Searching);
-    startSearch(kSearchStartDelayMs);
+    driver_->startSearch(kSearchStartDelayMs);
   } else if (currentScreen_ == Screen::DowngradeQuestion) {
     display(Screen::UpdateQuestion);
   } else if (currentScreen_ == Screen::UpdateQuestion) {
     display(Screen::SearchingBeforeWriting);
-    startSearch(kSearchStartDelayMs);
+    driver_->startSearch(kSearchStartDelayMs);
   } else if (isFinalScreen(currentScreen_)) {
     close();
   } else if (offersRetry(currentScreen_)) {
@@ -151,58 +147,14 @@ void MainWindow::onAcceptClicked() {
 void MainWindow::onRejectClicked() {
   // Leaving from a question: the radio is told it is no longer being updated.
   if (currentScreen_ == Screen::DowngradeQuestion || currentScreen_ == Screen::UpdateQuestion)
-    sequencer_->releaseRadio();
+    driver_->releaseRadio();
   close();
 }
 
 void MainWindow::tick() {
-  pollRadioSearch();
-  pollSequencer();
+  driver_->tick();
   showProgress();
-  acceptButton_->setEnabled(sequencer_->isIdle());
-}
-
-void MainWindow::startSearch(uint32_t delayMs) {
-  searchDeadline_.start(delayMs);
-  searchTries_ = kSearchAttempts;
-}
-
-void MainWindow::pollRadioSearch() {
-  if (searchTries_ <= 0) return;
-  if (searchDeadline_.remaining() > 0) return;
-  const int port = radioFinder_->findSingleRadio();
-  if (port == 0) {  // two or more radios
-    searchTries_ = 0;
-    display(Screen::SeveralRadios, true);
-    return;
-  }
-  if (port < 0) {  // none yet
-    if (--searchTries_ == 0)
-      display(Screen::RadioNotFound, true);
-    else
-      searchDeadline_.start(kSearchRetryMs);
-    return;
-  }
-  searchTries_ = 0;
-  // A number the environment would refuse would leave the sequencer on the
-  // previous port, talking to whatever device sits there.
-  if (port < environment_.getComMin() || port > environment_.getComMax()) {
-    display(Screen::PortOpenFailed, true);
-    return;
-  }
-  environment_.setComPort(port);
-  sequencer_->setPort(environment_.getComPort());
-  sequencer_->start();
-}
-
-void MainWindow::pollSequencer() {
-  if (sequencer_->betweenUpdates()) sequencer_->setPort(environment_.getComPort());
-  const Event event = sequencer_->step();
-  if (event == Event::None) return;
-  const EventScreen reaction = screenForEvent(event, sequencer_->target());
-  if (reaction.screen) display(*reaction.screen, reaction.beep);
-  if (reaction.searchAgain) startSearch(0);
-  sequencer_->clearEvent();
+  acceptButton_->setEnabled(driver_->sequencer().isIdle());
 }
 
 std::string MainWindow::writingCaption(int barPosition, const std::string& title) {
@@ -212,18 +164,17 @@ std::string MainWindow::writingCaption(int barPosition, const std::string& title
 }
 
 void MainWindow::showProgress() {
-  progressBar_->setValue(sequencer_->progress());
-  const std::string caption = sequencer_->isWriting() ? writingCaption(progressBar_->value(), title_) : title_;
+  const UpdateSequencer& sequencer = driver_->sequencer();
+  progressBar_->setValue(sequencer.progress());
+  const std::string caption = sequencer.isWriting() ? writingCaption(progressBar_->value(), title_) : title_;
   const QString text = QString::fromLatin1(caption.c_str());
   if (windowTitle() != text) setWindowTitle(text);
 }
 
-std::string MainWindow::minutesText() const { return std::to_string((sequencer_->totalSeconds() + 79) / 60); }
-
 void MainWindow::display(Screen screen, bool beep) {
   currentScreen_ = screen;
   if (beep) platform::beep();
-  const std::string minutes = minutesText();
+  const std::string minutes = driver_->minutesText();
   showScreen(messageText_, acceptButton_, rejectButton_, progressBar_,
              screen == Screen::UpdateQuestion ? &minutes : nullptr, buttonRects_, screen);
 }

@@ -6,7 +6,6 @@
 
 #include "app/MessageScreen.h"
 #include "discovery/RadioFinder.h"
-#include "serial/Deadline.h"
 #include "update/Screen.h"
 
 class QProgressBar;
@@ -14,18 +13,19 @@ class QPushButton;
 class QTextEdit;
 class AppEnvironment;
 class TextCatalogue;
-class UpdateSequencer;
+class UpdateDriver;
 class TickWorker;
 
 // The main window, where the whole update happens: a message box, a progress
 // bar and two buttons whose meaning follows the screen on view. It owns the
-// sequencer, the radio radioFinder_ and the worker_ that paces its tick.
+// update driver (the search and the sequencer) and the worker that paces its
+// tick.
 class MainWindow : public QWidget {
   Q_OBJECT
  public:
   // Sizes the window from the catalogue (which throws on a size that is not
-  // a number), lays it out and starts the worker_. `searchLibrary` names the
-  // device radioFinder_ library; the program uses the installed one.
+  // a number), lays it out and starts the worker. `searchLibrary` names the
+  // device search library; the program uses the installed one.
   MainWindow(AppEnvironment& environment, TextCatalogue& text,
              const std::string& searchLibrary = RadioFinder::kLibraryFile);
   ~MainWindow() override;
@@ -37,8 +37,9 @@ class MainWindow : public QWidget {
   // Puts the window where it belongs on a screen of the given size.
   void placeOnScreen(const QSize& screen);
 
-  // One tick: the pending radio radioFinder_, one sequencer step, the progress and
-  // the caption, the start button. Runs on the main thread only.
+  // One tick: the driver's (the pending radio search, one sequencer step),
+  // then the progress, the caption and the start button. Runs on the main
+  // thread only.
   void tick();
 
   // The caption while a processor is written: "%3d%% - %s" with the percent
@@ -57,14 +58,9 @@ class MainWindow : public QWidget {
   void layOut();
   void onAcceptClicked();
   void onRejectClicked();
-  void pollRadioSearch();
-  void pollSequencer();
   void showProgress();
-  void startSearch(uint32_t delayMs);
   void display(Screen screen, bool beep = false);
-  std::string minutesText() const;
 
-  AppEnvironment& environment_;
 
   QWidget* framePanel_;
   QWidget* contentPanel_;
@@ -75,11 +71,8 @@ class MainWindow : public QWidget {
 
   std::string title_;
   Screen currentScreen_ = Screen::Caution;
-  int searchTries_ = 0;
-  Deadline searchDeadline_;
   ButtonRects buttonRects_;
 
-  std::unique_ptr<UpdateSequencer> sequencer_;
-  std::unique_ptr<RadioFinder> radioFinder_;
+  std::unique_ptr<UpdateDriver> driver_;
   std::unique_ptr<TickWorker> worker_;
 };

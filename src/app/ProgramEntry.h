@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppEnvironment.h"
+#include "update/AppEnvironment.h"
 #include "text/TextCatalogue.h"
 
 #include <functional>

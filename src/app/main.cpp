@@ -1,5 +1,5 @@
 #include "app/ProgramEntry.h"
-#include "app/AppEnvironment.h"
+#include "update/AppEnvironment.h"
 #include "text/BuiltInCatalogue.h"
 #include "text/TextCatalogue.h"
 

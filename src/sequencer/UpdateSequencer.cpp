@@ -148,6 +148,19 @@ void UpdateSequencer::releaseRadio() {
   closePort();
 }
 
+void UpdateSequencer::abandonReconnect() {
+  if (state_ != SequencerState::AwaitReconnect) return;
+  closePort();
+  writing_ = false;
+  progress_ = 0;
+  versionsRead_ = false;
+  state_ = SequencerState::Standby;
+}
+
+const platform::SerialOpenError& UpdateSequencer::openError() const { return port_->openError(); }
+
+void UpdateSequencer::setWireObserver(WireObserver* observer) { port_->setObserver(observer); }
+
 // ---- Step frame ----
 
 // An echo still missing when the reply time is up is a broken link, once

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <random>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "sequencer/TargetTable.h"
 #include "sequencer/UnfinishedProcessors.h"
 #include "sequencer/WritePlan.h"
+#include "platform/SerialDevice.h"
 #include "serial/Deadline.h"
+#include "serial/WireObserver.h"
 
 class MemoryImage;
 class FrameEncoder;
@@ -69,6 +72,19 @@ class UpdateSequencer {
   void start();
   // Tells the boot loader that the user left without writing.
   void releaseRadio();
+  // The radio did not come back after its restart: the run ends with the
+  // port closed, and the next start reads the versions afresh and resumes
+  // at the first processor that still differs. Nothing in any other state.
+  void abandonReconnect();
+
+  // Why the last open of the port failed (empty after one that succeeded).
+  const platform::SerialOpenError& openError() const;
+  // The radio's last version block (zeros before the first one was read).
+  std::span<const uint8_t, kVersionBlockSize> versionBlock() const { return versionBlock_; }
+  // The processors cut short in an earlier run.
+  const UnfinishedProcessors& unfinished() const { return unfinished_; }
+  // Hears every byte that goes to the radio and comes from it; null for none.
+  void setWireObserver(WireObserver* observer);
 
  private:
   using Action = void (UpdateSequencer::*)();

@@ -201,7 +201,9 @@ void SerialPort::send(const void* bytes, int length) {
 
 uint32_t SerialPort::read(void* buffer, uint32_t maximum) {
   if (!isOpen()) return 0;
-  return device_->read(buffer, std::min(maximum, inCount())).value_or(0);
+  const uint32_t got = device_->read(buffer, std::min(maximum, inCount())).value_or(0);
+  if (observer_ != nullptr && got > 0) observer_->bytesReceived({static_cast<const uint8_t*>(buffer), got});
+  return got;
 }
 
 uint32_t SerialPort::inCount() { return device_->inQueue().value_or(0); }
@@ -225,6 +227,8 @@ void SerialPort::pump() {
       next = kPumpPollMs;  // the driver is still sending
     } else if (chunk > 0) {
       const auto written = static_cast<int32_t>(device_->write(sendQueue_->data(), static_cast<uint32_t>(chunk)));
+      if (observer_ != nullptr && written > 0)
+        observer_->bytesSent({sendQueue_->data(), static_cast<size_t>(written)});
       // Drop what reached the line, also after a short write, so that a
       // retry never sends a byte twice.
       sendQueue_->assign(sendQueue_->data() + written, queued - written);

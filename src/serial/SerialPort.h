@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/SerialDevice.h"
+#include "serial/WireObserver.h"
 
 class ByteQueue;
 class PeriodicTask;
@@ -75,6 +76,10 @@ class SerialPort {
 
   const LineSettings& settings() const;
 
+  // Hears every write to the device and every read from it; null for none.
+  // The observer must outlive the port or be taken off first.
+  void setObserver(WireObserver* observer) { observer_ = observer; }
+
  private:
   // Writes the time-outs and the line settings into the open port; false on a
   // closed port or when the driver refuses them.
@@ -93,4 +98,5 @@ class SerialPort {
   std::unique_ptr<ByteQueue> sendQueue_;
   LineSettings settings_;
   std::unique_ptr<PeriodicTask> task_;
+  WireObserver* observer_ = nullptr;
 };

@@ -1,5 +1,5 @@
 #include "RuntimeDir.h"
-#include "app/AppEnvironment.h"
+#include "update/AppEnvironment.h"
 #include "platform/InstanceLock.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,41 @@ TEST(MainWindow, RadioThatDoesNotReturnAfterARestartShowsRadioNotFound) {
   EXPECT_TRUE(w.form->close());
   EXPECT_TRUE(w.Ended());
   EXPECT_EQ(radio.stop()["vanishes"].toInt(), 1);
+}
+
+// The run that waited for the radio ends with the port closed, so Retry is
+// offered for real: a fresh search finds the radio once it is back, the
+// versions are read again and the update resumes after the MAIN CPU.
+TEST(MainWindow, RetryAfterARadioThatDidNotReturnResumesTheUpdate) {
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
+  ASSERT_FALSE(firmware.empty());
+  std::string flash = ::testing::TempDir() + "ui-flash-XXXXXX";
+  ASSERT_NE(::mkdtemp(flash.data()), nullptr);
+  std::vector<std::string> options = CarryingFirmware(firmware, {"controller", "sub", "dvdsp", "ifdsp"});
+  options.insert(options.end(), {"--no-return", "--dump", flash});
+  SimulatedRadio radio(options);
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  w.Agree();
+  w.start()->click();
+  ASSERT_TRUE(w.WaitForScreen(Screen::UpdateQuestion, kRadioWaitMs));
+  w.start()->click();  // Yes
+  ASSERT_TRUE(w.WaitForScreen(Screen::RadioNotFound, 60000));
+  QTest::qWait(50);
+  EXPECT_TRUE(w.start()->isEnabled());
+  EXPECT_EQ(w.form->currentScreen(), Screen::RadioNotFound);
+
+  // The radio is switched on again with what its flash holds.
+  radio.stop();
+  std::vector<std::string> again;
+  for (const char* name : kSimProcessors)
+    again.insert(again.end(), {"--load", std::string(name) + "=" + flash + "/" + name + ".bin"});
+  ASSERT_TRUE(radio.process.start(again));
+  w.start()->click();  // Retry
+  EXPECT_EQ(w.form->currentScreen(), Screen::ConnectionInstructions);
+  w.start()->click();  // OK
+  ASSERT_TRUE(w.WaitForScreen(Screen::NotNeeded, kRadioWaitMs));
+  EXPECT_EQ(w.beeps, 1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
-#include "app/AppEnvironment.h"
+#include "update/AppEnvironment.h"
 #include "sim/SimProcess.h"
 #include "text/TextCatalogue.h"
 

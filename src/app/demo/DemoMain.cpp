@@ -10,7 +10,7 @@
 #include "app/ProgramEntry.h"
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
-#include "app/AppEnvironment.h"
+#include "update/AppEnvironment.h"
 #include "app/demo/DemoWalker.h"
 #include "text/BuiltInCatalogue.h"
 #include "text/TextCatalogue.h"

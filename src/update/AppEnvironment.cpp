@@ -1,4 +1,4 @@
-#include "app/AppEnvironment.h"
+#include "update/AppEnvironment.h"
 
 AppEnvironment::AppEnvironment(const char* mutexName) : lock_(mutexName) {}
 
