@@ -1,10 +1,15 @@
 // Times one target run of SUB CPU and of IF DSP against the simulated radio
 // pacing its answers at the real line rate (38400 baud, 10 bits a byte), and
 // compares the time with the line time of the bytes that crossed the line.
+// SUB CPU runs again behind a USB serial bridge's latency timer of 1 and
+// 16 ms, to show what the low-latency settings are worth.
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "BenchClock.h"
 #include "update/FirmwareSet.h"
@@ -21,6 +26,8 @@ constexpr int kPort = 7;
 constexpr double kByteSeconds = 10.0 / 38400.0;
 // The radio's answer to a version request: the echo and the 36-byte block.
 constexpr int kVersionExchangeBytes = 1 + 36;
+// Latency timers of the bridge: none, the low-latency setting, the default.
+constexpr int kLatenciesMs[] = {0, 1, 16};
 
 // What one target run took, from the setup of the link for the target to
 // the end frame.
@@ -53,13 +60,17 @@ void Observe(SeqRunner& runner, RunTimes& times) {
   };
 }
 
-bool Measure(Processor target, const char* name) {
+// The measured time over the line time of one run, or nothing when the run
+// failed.
+std::optional<double> Measure(Processor target, const char* name, int latencyMs) {
   QTemporaryDir portDir;
   SimRadio radio(portDir.path(), kPort);
   const FirmwareSet& firmware = FirmwareSet::Get();
-  if (!firmware.Ok() || !radio.start(firmware.LoadOptions({target}) << "--pace")) {
+  const QStringList options = firmware.LoadOptions({target})
+                              << "--pace" << "--latency-ms" << QString::number(latencyMs);
+  if (!firmware.Ok() || !radio.start(options)) {
     std::fprintf(stderr, "%s: the simulated radio did not start\n", name);
-    return false;
+    return std::nullopt;
   }
   SeqRunner runner(portDir.path(), kPort);
   RunTimes times;
@@ -70,7 +81,7 @@ bool Measure(Processor target, const char* name) {
       times.end <= times.start) {
     std::fprintf(stderr, "%s: the update did not complete (%zu events, last %d)\n", name,
                  events.size(), static_cast<int>(events.empty() ? Event::None : events.back()));
-    return false;
+    return std::nullopt;
   }
   // Everything the radio sent (echoes and answers) is everything that
   // crossed the line; the version exchanges and the final 0x06 lie outside
@@ -81,19 +92,35 @@ bool Measure(Processor target, const char* name) {
   const double measured = Seconds(times.end - times.start);
   const double pauses = Seconds(times.pauses);
   const double line = lineBytes * kByteSeconds;
-  std::printf("%-8s measured %7.3f s  line %7.3f s (%lld bytes)  ratio %.4f\n", name, measured,
-              line, static_cast<long long>(lineBytes), measured / line);
-  std::printf("%-8s fixed pauses %.3f s  ratio without them %.4f  cpu/wall %.4f\n", name, pauses,
-              (measured - pauses) / line, (times.cpuEnd - times.cpuStart) / measured);
+  std::printf("%-8s latency %2d ms  measured %7.3f s  line %7.3f s (%lld bytes)  ratio %.4f\n", name,
+              latencyMs, measured, line, static_cast<long long>(lineBytes), measured / line);
+  std::printf("%-8s latency %2d ms  fixed pauses %.3f s  ratio without them %.4f  cpu/wall %.4f\n",
+              name, latencyMs, pauses, (measured - pauses) / line,
+              (times.cpuEnd - times.cpuStart) / measured);
   std::fflush(stdout);
-  return true;
+  return measured / line;
+}
+
+// SUB CPU at every latency, then one line of its ratios side by side; false
+// when a run failed.
+bool MeasureSubCpuLatencies() {
+  std::vector<std::optional<double>> ratios;
+  for (const int latencyMs : kLatenciesMs)
+    ratios.push_back(Measure(Processor::SubCpu, "SUB CPU", latencyMs));
+  std::printf("SUB CPU  ratio by latency:");
+  for (size_t i = 0; i < ratios.size(); ++i) {
+    if (ratios[i]) std::printf("  %d ms %.4f", kLatenciesMs[i], *ratios[i]);
+    else std::printf("  %d ms failed", kLatenciesMs[i]);
+  }
+  std::printf("\n");
+  return std::all_of(ratios.begin(), ratios.end(), [](const auto& ratio) { return ratio.has_value(); });
 }
 
 }  // namespace
 
 int main() {
   EnsureQtApp();
-  const bool sub = Measure(Processor::SubCpu, "SUB CPU");
-  const bool ifDsp = Measure(Processor::IfDsp, "IF DSP");
+  const bool sub = MeasureSubCpuLatencies();
+  const bool ifDsp = Measure(Processor::IfDsp, "IF DSP", 0).has_value();
   return sub && ifDsp ? 0 : 1;
 }
