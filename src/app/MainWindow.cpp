@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/CatalogueNumber.h"
 #include "app/WindowLook.h"
@@ -16,6 +17,7 @@
 #include "sequencer/UpdateSequencer.h"
 #include "text/TextCatalogue.h"
 #include "update/UpdateDriver.h"
+#include "update/WireTrace.h"
 
 namespace {
 
@@ -47,14 +49,31 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
   // goes on safely either way, and the owner learns why on the terminal.
   UpdateDriver::Handlers handlers;
   handlers.screen = [this](Screen screen, bool beep) { display(screen, beep); };
+  openTrace(handlers);
   driver_ = std::make_unique<UpdateDriver>(
       environment, std::move(handlers), searchLibrary,
       [](const std::string& notice) { std::fprintf(stderr, "%s\n", notice.c_str()); });
+  if (trace_) driver_->sequencer().setWireObserver(trace_.get());
   // Ticks run on this thread, so none runs before the constructor returns.
   worker_ = std::make_unique<TickWorker>(this, [this] {
     tick();
     return driver_->busy();
   });
+}
+
+// Support asks for a trace by naming its file; the window has no screen
+// for a file it cannot write, so the terminal hears why.
+void MainWindow::openTrace(UpdateDriver::Handlers& handlers) {
+  const char* path = std::getenv("ZR5310_TRACE");
+  if (path == nullptr || *path == '\0') return;
+  trace_ = std::make_unique<WireTrace>(path);
+  if (!trace_->isOpen()) {
+    std::fprintf(stderr, "cannot write the trace: %s\n", trace_->error().c_str());
+    trace_.reset();
+    return;
+  }
+  handlers.event = [this](Event event) { trace_->event(event); };
+  handlers.state = [this](SequencerState state) { trace_->stateChanged(state); };
 }
 
 MainWindow::~MainWindow() {

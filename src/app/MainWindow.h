@@ -7,6 +7,7 @@
 #include "app/MessageScreen.h"
 #include "discovery/RadioFinder.h"
 #include "update/Screen.h"
+#include "update/UpdateDriver.h"
 
 class QProgressBar;
 class QPushButton;
@@ -14,6 +15,7 @@ class QTextEdit;
 class AppEnvironment;
 class TextCatalogue;
 class UpdateDriver;
+class WireTrace;
 class TickWorker;
 
 // The main window, where the whole update happens: a message box, a progress
@@ -58,6 +60,7 @@ class MainWindow : public QWidget {
   void layOut();
   void onAcceptClicked();
   void onRejectClicked();
+  void openTrace(UpdateDriver::Handlers& handlers);
   void showProgress();
   void display(Screen screen, bool beep = false);
 
@@ -73,6 +76,7 @@ class MainWindow : public QWidget {
   Screen currentScreen_ = Screen::Caution;
   ButtonRects buttonRects_;
 
+  std::unique_ptr<WireTrace> trace_;  // only when ZR5310_TRACE names a file
   std::unique_ptr<UpdateDriver> driver_;
   std::unique_ptr<TickWorker> worker_;
 };

@@ -39,13 +39,6 @@ void focusButton(QPushButton* button) {
 
 }  // namespace
 
-bool replaceFirst(std::string& text, const std::string& pattern, const std::string& replacement) {
-  const std::string::size_type at = text.find(pattern);
-  if (pattern.empty() || at == std::string::npos) return false;
-  text.replace(at, pattern.size(), replacement);
-  return true;
-}
-
 void addMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
   if (index < 0 || index >= kMessageLineCount) return;
   const MessageLine& line = kMessageLines[index];
@@ -56,11 +49,7 @@ void addMessageLine(QTextEdit* box, int index, const std::string* minutesText) {
   format.setForeground(lineColour(line.colour));
   format.setFontPointSize(8);
 
-  std::string text = line.text;
-  if (minutesText != nullptr) {
-    replaceFirst(text, "[%WRTIME%]", *minutesText);
-    if (*minutesText == "1") replaceFirst(text, "minutes", "minute");
-  }
+  const std::string text = messageLineText(index, minutesText);
 
   // Each line is its own paragraph; the first one reuses the empty block a
   // cleared document starts with, and takes the line's format as well.

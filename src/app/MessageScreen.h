@@ -3,6 +3,7 @@
 #include <string>
 
 #include "update/Screen.h"
+#include "update/ScreenText.h"
 
 class QProgressBar;
 class QPushButton;
@@ -34,6 +35,3 @@ void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgre
 // a minutes text the writing-time placeholder is filled in, and "minutes"
 // becomes "minute" when the number is 1.
 void addMessageLine(QTextEdit* box, int index, const std::string* minutesText);
-
-// Replaces the first occurrence of `pattern` in `text`; false when there is none.
-bool replaceFirst(std::string& text, const std::string& pattern, const std::string& replacement);

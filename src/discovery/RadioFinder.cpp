@@ -107,6 +107,21 @@ int32_t RadioFinder::walkDevices(int32_t handle) {
   return answer;
 }
 
+std::vector<RadioFinder::Device> RadioFinder::listDevices() {
+  std::vector<Device> devices;
+  if (!isLoaded()) return devices;
+  const int32_t handle = openSearch_();
+  if (handle == 0) return devices;
+  const int32_t count = countDevices_(handle);
+  for (int32_t index = 0; index < count; ++index) {
+    UsbDevInfo record{};
+    readDevice_(handle, index, &record);
+    if (const std::optional<std::string> name = recordName(record)) devices.push_back({record.comPort, *name});
+  }
+  closeSearch_(handle);
+  return devices;
+}
+
 int32_t RadioFinder::getListComNo(int32_t index) const {
   if (!radioList_ || index < 0 || static_cast<size_t>(index) >= radioList_->size()) return kNoRadio;
   const std::string_view entry = (*radioList_)[static_cast<size_t>(index)];

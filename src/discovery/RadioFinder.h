@@ -46,6 +46,14 @@ class RadioFinder {
   // Whether a device name is one of the served model's radios.
   static bool isRadioName(const std::string& name);
 
+  // One device the search library reports, radio or not.
+  struct Device {
+    int32_t port;
+    std::string name;
+  };
+  // Every device the library reports, in its order; none without the library.
+  std::vector<Device> listDevices();
+
  private:
   void loadDll(const std::string& libraryFile);
   void freeDll();

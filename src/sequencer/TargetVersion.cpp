@@ -142,3 +142,32 @@ int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Process
   if (!firmware) return -1;
   return compareWithImage(block.data() + info->blockOffset, *info, *firmware);
 }
+
+namespace {
+
+// Text from version bytes; the zero bytes of UTF-16 are left out.
+std::string readableText(const uint8_t* bytes, int32_t length) {
+  std::string text;
+  for (int32_t i = 0; i < length; ++i) {
+    if (bytes[i] == 0) continue;
+    text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '?';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string reportedVersionText(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& target) {
+  const uint8_t* field = block.data() + target.blockOffset;
+  if (target.target != Processor::DvDsp) return readableText(field, target.blockLength);
+  uint8_t text[kMaxVersionLength];
+  return readableText(text, dvFieldAsImageText(field, text));
+}
+
+std::string carriedVersionText(const TargetInfo& target) {
+  const int32_t segment = target.firmwareSegment;
+  const auto firmware = loadSegmentImage(segment, kSegments[segment].length(), target.addressBase);
+  if (!firmware) return {};
+  uint8_t text[kMaxVersionLength];
+  return readableText(text, readImageVersion(*firmware, target, text));
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "sequencer/TargetTable.h"
 #include "sequencer/MemoryImage.h"
@@ -31,3 +32,10 @@ int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Process
 // embedded one.
 int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
                       uint8_t& regionFlag, bool& malformed, const MemoryImage& firmware);
+
+// The versions as a person reads them: the radio's field (the DV DSP's in
+// the form its image holds it) and the carried firmware's text; characters
+// that are not printable show as '?', and carried firmware that cannot be
+// read gives an empty text.
+std::string reportedVersionText(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& target);
+std::string carriedVersionText(const TargetInfo& target);

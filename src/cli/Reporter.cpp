@@ -1,0 +1,133 @@
+#include "cli/Reporter.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "sequencer/TargetTable.h"
+
+namespace {
+
+// "Event::ConfirmUpdate" -> "ConfirmUpdate": the JSON names the value.
+template <typename T>
+std::string valueName(T value) {
+  std::ostringstream text;
+  text << value;
+  const std::string name = text.str();
+  const auto colons = name.rfind("::");
+  return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
+const char* processorName(Processor p) {
+  const TargetInfo* info = findTarget(p);
+  return info != nullptr ? info->name : "";
+}
+
+}  // namespace
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void Reporter::endLine() {
+  if (!lineOpen_) return;
+  std::fputc('\n', stdout);
+  lineOpen_ = false;
+}
+
+void Reporter::screen(Screen screen, const std::vector<std::string>& lines, bool failure) {
+  endLine();
+  lastTenth_ = -1;
+  if (style_ == Style::Json) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    std::printf("{\"type\":\"screen\",\"screen\":%s,\"failure\":%s,\"text\":%s}\n",
+                jsonString(screenName(screen)).c_str(), failure ? "true" : "false", jsonString(text).c_str());
+    if (!failure) return;
+  }
+  std::FILE* out = failure ? stderr : stdout;
+  for (const std::string& line : lines) {
+    std::string shown = line;
+    for (auto at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n")) shown.replace(at, 2, "\n");
+    std::fprintf(out, "%s\n", shown.c_str());
+  }
+  std::fflush(out);
+}
+
+void Reporter::event(Event event, Processor target) {
+  if (style_ != Style::Json) return;
+  std::printf("{\"type\":\"event\",\"event\":%s,\"code\":%d,\"processor\":%s}\n",
+              jsonString(valueName(event)).c_str(), static_cast<int>(event),
+              jsonString(processorName(target)).c_str());
+  std::fflush(stdout);
+}
+
+void Reporter::progress(Processor processor, int32_t progress, uint64_t bytes, double seconds) {
+  const int percent = progress * 100 / 255;
+  const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
+  const double left = progress > 0 ? seconds * (255 - progress) / progress : 0;
+  if (style_ == Style::Terminal) {
+    std::printf("\r  %-15s %3d %%  %8llu bytes  %6.0f B/s  %4.0f s left ", processorName(processor), percent,
+                static_cast<unsigned long long>(bytes), rate, left);
+    lineOpen_ = true;
+    std::fflush(stdout);
+    return;
+  }
+  const int tenth = percent / 10;
+  if (tenth == lastTenth_) return;
+  lastTenth_ = tenth;
+  if (style_ == Style::Json)
+    std::printf("{\"type\":\"progress\",\"processor\":%s,\"percent\":%d,\"bytes\":%llu,\"seconds\":%.1f}\n",
+                jsonString(processorName(processor)).c_str(), percent, static_cast<unsigned long long>(bytes),
+                seconds);
+  else
+    std::printf("  %-15s %3d %%  %llu bytes  %.0f B/s\n", processorName(processor), percent,
+                static_cast<unsigned long long>(bytes), rate);
+  std::fflush(stdout);
+}
+
+void Reporter::versions(const std::vector<VersionRow>& rows) {
+  endLine();
+  if (style_ != Style::Json) std::printf("%-15s %-18s %-18s %s\n", "PROCESSOR", "IN THE RADIO", "CARRIED", "VERDICT");
+  for (const VersionRow& row : rows) {
+    if (style_ == Style::Json)
+      std::printf("{\"type\":\"version\",\"processor\":%s,\"radio\":%s,\"carried\":%s,\"verdict\":%s}\n",
+                  jsonString(processorName(row.processor)).c_str(), jsonString(row.inRadio).c_str(),
+                  jsonString(row.carried).c_str(), jsonString(verdictText(row.verdict)).c_str());
+    else
+      std::printf("%-15s %-18s %-18s %s\n", processorName(row.processor), row.inRadio.c_str(), row.carried.c_str(),
+                  verdictText(row.verdict));
+  }
+  std::fflush(stdout);
+}
+
+void Reporter::device(const RadioFinder::Device& device, const std::string& path, bool isRadio) {
+  if (style_ == Style::Json)
+    std::printf("{\"type\":\"device\",\"port\":%d,\"device\":%s,\"name\":%s,\"radio\":%s}\n", device.port,
+                jsonString(path).c_str(), jsonString(device.name).c_str(), isRadio ? "true" : "false");
+  else
+    std::printf("%4d  %-24s %-32s %s\n", device.port, path.c_str(), device.name.c_str(),
+                isRadio ? "ZR-5310" : "-");
+  std::fflush(stdout);
+}
+
+void Reporter::warning(const std::string& text) {
+  endLine();
+  if (style_ == Style::Json) {
+    std::printf("{\"type\":\"warning\",\"text\":%s}\n", jsonString(text).c_str());
+    std::fflush(stdout);
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
+}

@@ -1,0 +1,166 @@
+#include "cli/UpdateSession.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <QCoreApplication>
+
+#include "sequencer/UpdateSequencer.h"
+#include "update/ScreenText.h"
+#include "update/VersionTable.h"
+#include "update/WireTrace.h"
+
+namespace {
+
+constexpr uint32_t kFirstSearchMs = 0;
+constexpr uint32_t kSearchBeforeWritingMs = 50;
+constexpr auto kTick = std::chrono::milliseconds(1);
+constexpr auto kSecondInterruptWithin = std::chrono::seconds(3);
+
+constexpr const char* kWritingWarning =
+    "A processor is being written; press Ctrl-C again within 3 s to stop: the next run resumes.";
+
+}  // namespace
+
+UpdateSession::UpdateSession(const CommandLine& line, int port, Reporter& reporter, AppEnvironment& environment,
+                             WireTrace* trace)
+    : line_(line), reporter_(reporter), trace_(trace) {
+  UpdateDriver::Handlers handlers;
+  handlers.screen = [this](Screen screen, bool beep) { onScreen(screen, beep); };
+  handlers.event = [this](Event event) { onEvent(event); };
+  if (trace_ != nullptr) handlers.state = [this](SequencerState state) { trace_->stateChanged(state); };
+  driver_ = std::make_unique<UpdateDriver>(environment, std::move(handlers), RadioFinder::kLibraryFile,
+                                           [this](const std::string& notice) { reporter_.warning(notice); });
+  driver_->sequencer().setWireObserver(this);
+  if (port > 0) driver_->useFixedPort(port);
+}
+
+UpdateSession::~UpdateSession() { driver_->sequencer().setWireObserver(nullptr); }
+
+void UpdateSession::bytesSent(std::span<const uint8_t> bytes) {
+  bytesSent_ += bytes.size();
+  if (trace_ != nullptr) trace_->bytesSent(bytes);
+}
+
+void UpdateSession::bytesReceived(std::span<const uint8_t> bytes) {
+  if (trace_ != nullptr) trace_->bytesReceived(bytes);
+}
+
+ExitCode UpdateSession::run() {
+  reporter_.screen(Screen::Searching, screenLines(Screen::Searching), false);
+  driver_->startSearch(kFirstSearchMs);
+  while (!outcome_ || driver_->busy()) {
+    driver_->tick();
+    if (handleInterrupts()) return ExitCode::Interrupted;
+    if (question_) {
+      const Screen question = *question_;
+      question_.reset();
+      answer(question);
+    }
+    reportProgress();
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(kTick);
+  }
+  reporter_.endLine();
+  return *outcome_;
+}
+
+void UpdateSession::onEvent(Event event) {
+  if (trace_ != nullptr) trace_->event(event);
+  reporter_.event(event, driver_->sequencer().target());
+}
+
+void UpdateSession::onScreen(Screen screen, bool beep) {
+  if (screen == Screen::UpdateQuestion || screen == Screen::DowngradeQuestion) {
+    question_ = screen;
+    return;
+  }
+  if (isWritingScreen(screen)) {
+    writingSince_ = std::chrono::steady_clock::now();
+    bytesSent_ = 0;
+    lastProgress_ = -1;
+  }
+  if (line_.command == CommandLine::Command::Versions &&
+      (screen == Screen::NotNeeded || screen == Screen::CannotUpdate))
+    showVersions();
+  reporter_.screen(screen, screenLines(screen), beep);
+  if (screen == Screen::PortOpenFailed) {
+    const std::string why = driver_->openFailureText();
+    if (!why.empty()) reporter_.warning(why);
+  }
+  if (beep || screen == Screen::Completed || screen == Screen::NotNeeded) outcome_ = exitCodeFor(screen);
+}
+
+void UpdateSession::showVersions() {
+  const UpdateSequencer& sequencer = driver_->sequencer();
+  reporter_.versions(versionTable(sequencer.versionBlock(), sequencer.unfinished()));
+}
+
+void UpdateSession::answer(Screen question) {
+  if (line_.command == CommandLine::Command::Versions) {
+    showVersions();
+    driver_->releaseRadio();
+    outcome_ = ExitCode::Completed;
+    return;
+  }
+  const std::string minutes = driver_->minutesText();
+  reporter_.screen(question, screenLines(question, question == Screen::UpdateQuestion ? &minutes : nullptr),
+                   false);
+  if (line_.yes && question == Screen::DowngradeQuestion && !line_.downgrade)
+    return decline("The radio's firmware is newer; --downgrade writes the older firmware.");
+  if (!line_.yes && !isatty(STDIN_FILENO))
+    return decline("No terminal to answer on: --yes answers the question.");
+  if (!line_.yes && !userSaysYes(question)) return decline("Nothing was written.");
+  if (!line_.yes && question == Screen::DowngradeQuestion) {
+    question_ = Screen::UpdateQuestion;  // as the window asks next
+    return;
+  }
+  reporter_.screen(Screen::SearchingBeforeWriting, screenLines(Screen::SearchingBeforeWriting), false);
+  driver_->startSearch(kSearchBeforeWritingMs);
+}
+
+bool UpdateSession::userSaysYes(Screen) {
+  std::printf("Answer yes or no [y/N]: ");
+  std::fflush(stdout);
+  std::string reply;
+  if (!std::getline(std::cin, reply)) return false;
+  return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
+}
+
+void UpdateSession::decline(const std::string& why) {
+  driver_->releaseRadio();
+  reporter_.warning(why);
+  outcome_ = ExitCode::Interrupted;
+}
+
+bool UpdateSession::handleInterrupts() {
+  const int count = interrupts_.take();
+  if (count == 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!driver_->sequencer().isWriting()) {
+    // A radio already spoken to is told that nothing will be written.
+    if (!driver_->sequencer().betweenUpdates()) driver_->releaseRadio();
+    reporter_.warning("Interrupted; nothing more was written.");
+    return true;
+  }
+  const bool second = count > 1 || (warnedAt_ && now - *warnedAt_ <= kSecondInterruptWithin);
+  if (second) {
+    reporter_.warning("Stopped. The processor cut short is written again by the next run.");
+    return true;
+  }
+  warnedAt_ = now;
+  reporter_.warning(kWritingWarning);
+  return false;
+}
+
+void UpdateSession::reportProgress() {
+  const UpdateSequencer& sequencer = driver_->sequencer();
+  if (!sequencer.isWriting() || sequencer.progress() == lastProgress_) return;
+  lastProgress_ = sequencer.progress();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writingSince_).count();
+  reporter_.progress(sequencer.target(), lastProgress_, bytesSent_, seconds);
+}

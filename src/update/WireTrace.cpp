@@ -1,0 +1,80 @@
+#include "update/WireTrace.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#ifdef _WIN32
+WireTrace::WireTrace(const std::string& path) {
+  // The user's own folders are private there already.
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) error_ = path + ": " + std::strerror(errno);
+}
+#else
+WireTrace::WireTrace(const std::string& path) {
+  // Created 0600 from the start: the trace holds what the radio said.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
+    error_ = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  file_ = ::fdopen(fd, "w");
+  if (file_ == nullptr) {
+    error_ = path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
+}
+#endif
+
+WireTrace::~WireTrace() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::string WireTrace::hex(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 3);
+  for (const uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
+void WireTrace::line(const char* kind, const std::string& text) {
+  if (file_ == nullptr) return;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun_).count();
+  std::fprintf(file_, "%10lld ms  %-5s %s\n", static_cast<long long>(ms), kind, text.c_str());
+  std::fflush(file_);  // a run that ends badly keeps its trace
+}
+
+void WireTrace::bytesSent(std::span<const uint8_t> bytes) {
+  line("sent", "[" + std::to_string(bytes.size()) + "] " + hex(bytes));
+}
+
+void WireTrace::bytesReceived(std::span<const uint8_t> bytes) {
+  line("recv", "[" + std::to_string(bytes.size()) + "] " + hex(bytes));
+}
+
+void WireTrace::stateChanged(SequencerState state) {
+  std::ostringstream text;
+  text << state;
+  line("state", text.str());
+}
+
+void WireTrace::event(Event event) {
+  std::ostringstream text;
+  text << event;
+  line("event", text.str());
+}
+
+void WireTrace::note(const std::string& text) { line("note", text); }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "sequencer/Event.h"
+#include "sequencer/SequencerState.h"
+#include "serial/WireObserver.h"
+
+// The opt-in trace of one run, for support: every byte sent and received
+// (hex, one line per write and per read), every state change and every
+// event, each line after the milliseconds since the trace began. Plain text;
+// the file is created readable by its owner only. Only a front end asked
+// for it makes one.
+class WireTrace : public WireObserver {
+ public:
+  // Creates or truncates the file with mode 0600; isOpen tells.
+  explicit WireTrace(const std::string& path);
+  ~WireTrace() override;
+  WireTrace(const WireTrace&) = delete;
+  WireTrace& operator=(const WireTrace&) = delete;
+
+  bool isOpen() const { return file_ != nullptr; }
+  // Why the file could not be made (empty when it was).
+  const std::string& error() const { return error_; }
+
+  void bytesSent(std::span<const uint8_t> bytes) override;
+  void bytesReceived(std::span<const uint8_t> bytes) override;
+  void stateChanged(SequencerState state);
+  void event(Event event);
+  void note(const std::string& text);
+
+ private:
+  void line(const char* kind, const std::string& text);
+  static std::string hex(std::span<const uint8_t> bytes);
+
+  std::FILE* file_ = nullptr;
+  std::string error_;
+  std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
+};
