@@ -1,4 +1,4 @@
-#include "RuntimeDir.h"
+#include "support/TemporaryFolder.h"
 #include "update/AppEnvironment.h"
 #include "platform/InstanceLock.h"
 
@@ -20,7 +20,7 @@ TEST(Environ, ComPortKeepsOnlyNumbersInRange) {
   };
   const Case cases[] = {{1, 1},       {256, 256},     {128, 128},   {0, 7},
                         {257, 7},     {-1, 7},        {INT_MIN, 7}, {INT_MAX, 7}};
-  RuntimeDir dir;
+  const TemporaryFolder dir{"zr5310-rt", "XDG_RUNTIME_DIR"};
   for (const Case& c : cases) {
     AppEnvironment environment(AppEnvironment::kMutexName);
     EXPECT_EQ(environment.getComPort(), 1);
@@ -31,7 +31,7 @@ TEST(Environ, ComPortKeepsOnlyNumbersInRange) {
 }
 
 TEST(Environ, OneHolderAtATimeAndTheLockGoesWithIt) {
-  RuntimeDir dir;
+  const TemporaryFolder dir{"zr5310-rt", "XDG_RUNTIME_DIR"};
   ASSERT_FALSE(dir.path().empty());
   auto first = std::make_unique<AppEnvironment>(AppEnvironment::kMutexName);
   EXPECT_EQ(first->isFirstInstance(), 1);
@@ -47,17 +47,17 @@ TEST(Environ, OneHolderAtATimeAndTheLockGoesWithIt) {
 }
 
 TEST(Environ, LockThatCannotBeMadeMeansNotFirst) {
-  RuntimeDir dir;
-  setenv("XDG_RUNTIME_DIR", (dir.path() + "/missing").c_str(), 1);
+  const TemporaryFolder dir{"zr5310-rt", "XDG_RUNTIME_DIR"};
+  setenv("XDG_RUNTIME_DIR", (dir.path().string() + "/missing").c_str(), 1);
   AppEnvironment environment(AppEnvironment::kMutexName);
   EXPECT_EQ(environment.isFirstInstance(), 0);
 }
 
 TEST(InstanceLock, FileNameIsSafeAndPrivateToTheUser) {
-  RuntimeDir dir;
+  const TemporaryFolder dir{"zr5310-rt", "XDG_RUNTIME_DIR"};
   EXPECT_EQ(platform::InstanceLock::lockFilePath(AppEnvironment::kMutexName),
-            dir.path() + "/Kova_QT-4321C_APP_Exclusive_Mutex_ZR-5310.lock");
-  EXPECT_EQ(platform::InstanceLock::lockFilePath("a/../b c"), dir.path() + "/a_.._b_c.lock");
+            dir.path().string() + "/Kova_QT-4321C_APP_Exclusive_Mutex_ZR-5310.lock");
+  EXPECT_EQ(platform::InstanceLock::lockFilePath("a/../b c"), dir.path().string() + "/a_.._b_c.lock");
   setenv("XDG_RUNTIME_DIR", "", 1);
   const std::string fallback = platform::InstanceLock::lockFilePath("x");
   EXPECT_NE(fallback.find("/x-" + std::to_string(getuid()) + ".lock"), std::string::npos) << fallback;

@@ -1,4 +1,4 @@
-#include "RuntimeDir.h"
+#include "support/TemporaryFolder.h"
 #include "app/ProgramEntry.h"
 #include "platform/Dialogs.h"
 #include "serial/ByteQueue.h"
@@ -43,7 +43,7 @@ class ProgramEntryTest : public testing::Test {
     return std::filesystem::read_symlink("/proc/self/exe").filename().string();
   }
 
-  RuntimeDir dir_;
+  TemporaryFolder dir_{"zr5310-rt", "XDG_RUNTIME_DIR"};
   std::vector<Box> boxes_;
 };
 

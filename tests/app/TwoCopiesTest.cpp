@@ -1,4 +1,4 @@
-#include "RuntimeDir.h"
+#include "support/TemporaryFolder.h"
 #include "update/AppEnvironment.h"
 #include "platform/InstanceLock.h"
 
@@ -100,7 +100,7 @@ bool runsAsTheOnlyCopy(Copy& copy) {
 }
 
 TEST(TwoCopies, SecondCopyEndsSilentlyUntilTheFirstIsGone) {
-  RuntimeDir dir;
+  const TemporaryFolder dir{"zr5310-rt", "XDG_RUNTIME_DIR"};
   ASSERT_FALSE(dir.path().empty());
 
   Copy first("offscreen");

@@ -1,5 +1,5 @@
 #include "discovery/FoundRecords.h"
-#include "discovery/TempPortDirectory.h"
+#include "support/TemporaryFolder.h"
 #include "discovery/RadioFinder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 class PortDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(ports.Ok()); }
+  void SetUp() override { ASSERT_TRUE(!ports.path().empty()); }
   void TearDown() override {
     if (master >= 0) close(master);
     if (slave >= 0) close(slave);
@@ -64,8 +64,8 @@ class PortDirectoryTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  TempPortDirectory ports;
-  const fs::path& dir = ports.Path();
+  TemporaryFolder ports{"zr5310-ports", "ZR5310_PORT_DIR"};
+  const fs::path& dir = ports.path();
   int master = -1;
   int slave = -1;
 };

@@ -1,6 +1,6 @@
 // The program's search through the real library finds the simulated radio
 // that publishes itself in a port directory.
-#include "discovery/TempPortDirectory.h"
+#include "support/TemporaryFolder.h"
 #include "discovery/RadioFinder.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +72,10 @@ class SimulatedRadio {
 
 class SimulatedRadioSearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(ports.Ok()); }
+  void SetUp() override { ASSERT_TRUE(!ports.path().empty()); }
 
-  TempPortDirectory ports;
-  const std::string dir = ports.Path().string();
+  TemporaryFolder ports{"zr5310-ports", "ZR5310_PORT_DIR"};
+  const std::string dir = ports.path().string();
 };
 
 TEST_F(SimulatedRadioSearchTest, FindsThePortOfTheOneRadioAndNoneOnceItHasGone) {
