@@ -85,9 +85,11 @@ check "metainfo names the package's version" metainfo_release_is_the_version
 expected_files() {
   cat <<'EOF'
 ./usr/bin/zr5310-firmup
+./usr/bin/zr5310-update
 ./usr/lib/udev/rules.d/70-zr5310-firmup.rules
 ./usr/lib/zr5310-firmup/libDevFinder.so
 ./usr/lib/zr5310-firmup/zr5310-firmup
+./usr/lib/zr5310-firmup/zr5310-update
 ./usr/share/applications/zr5310-firmup.desktop
 ./usr/share/icons/hicolor/128x128/apps/zr5310-firmup.png
 ./usr/share/man/man1/zr5310-firmup.1.gz
