@@ -18,3 +18,13 @@ function(zr_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                        PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
+
+# Fake search libraries: the answers and the call record come from the test
+# (FakeLibrary.h loads one and reaches its state).
+function(zr_fake_devfinder name outputDir)
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/tests/support/FakeDevFinder.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE devfinder_api)
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${outputDir}
+                        CXX_VISIBILITY_PRESET hidden AUTOMOC OFF ${ARGN})
+endfunction()

@@ -1,5 +1,5 @@
 // Built into a folder of its own that holds a fake libDevFinder.so.
-#include "discovery/FakeLibrary.h"
+#include "support/FakeLibrary.h"
 #include "discovery/RadioFinder.h"
 
 #include <gtest/gtest.h>

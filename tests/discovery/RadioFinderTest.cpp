@@ -1,6 +1,6 @@
 #include "discovery/RadioFinder.h"
 
-#include "discovery/FakeLibrary.h"
+#include "support/FakeLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 #include "sim/UpdaterLine.h"
 #include "sim/UpdaterSide.h"
 

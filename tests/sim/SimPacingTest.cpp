@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 #include "sim/UpdaterLine.h"
 
 namespace simtest {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/FakeLibrary.h"
+#include "support/FakeLibrary.h"
 #include "platform/TickCount.h"
 #include "app/WidgetNames.h"
 #include "ui/UpdateWindows.h"

@@ -11,7 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
 #include "update/AppEnvironment.h"
-#include "sim/SimProcess.h"
+#include "support/SimProcess.h"
 #include "text/TextCatalogue.h"
 
 class QApplication;

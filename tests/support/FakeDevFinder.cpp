@@ -1,5 +1,5 @@
 // A search library whose answers the test chooses and whose calls it counts.
-#include "FakeDevFinderState.h"
+#include "support/FakeDevFinderState.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

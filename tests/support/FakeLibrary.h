@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/FakeDevFinderState.h"
+#include "support/FakeDevFinderState.h"
 #include "platform/SharedLibrary.h"
 
 #include <algorithm>
