@@ -28,4 +28,8 @@ if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   wineboot --init >/dev/null 2>&1 || true
 fi
+# A server started here keeps no test's output open (a test would wait for
+# it), and its dumps when a pseudo-terminal vanishes go nowhere. It fails
+# harmlessly when one is running.
+wineserver -p >/dev/null 2>&1 </dev/null || true
 exec wine "$@"

@@ -6,6 +6,9 @@ set(zip_name zr5310-firmup-windows-x86_64)
 set(zip_folder ${CMAKE_BINARY_DIR}/${zip_name})
 set(zip_file ${CMAKE_BINARY_DIR}/${zip_name}.zip)
 
+# The program is a windows program: Windows opens no console beside it.
+set_target_properties(zr5310-firmup PROPERTIES WIN32_EXECUTABLE ON)
+
 set(zip_programs zr5310-firmup DevFinder)
 if(TARGET zr5310-update)
   list(APPEND zip_programs zr5310-update)
