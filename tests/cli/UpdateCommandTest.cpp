@@ -60,6 +60,17 @@ class UpdateCommandTest : public ::testing::Test {
     return n;
   }
 
+  // The radio is switched on again with the flash the last run left, and a
+  // new `update --yes` must complete on it; `again` holds its summary after.
+  void expectNextRunCompletes(SimRadio& again) {
+    ASSERT_TRUE(radio_.stop());
+    ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
+    const Run r = run({"update", "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(again.stop());
+    for (const Processor p : kProcessors) EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
+  }
+
   const FirmwareSet& firmware() const { return FirmwareSet::Get(); }
   QTemporaryDir portDir_;
   QTemporaryDir home_;
@@ -143,15 +154,10 @@ TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeAndScreenText) {
 TEST_F(UpdateCommandTest, NextRunAfterARadioThatDidNotReturnCompletes) {
   ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::MainCpu, Processor::IfDsp}) << "--no-return"));
   EXPECT_EQ(run({"update", "--yes"}).exitCode, 3);
-  ASSERT_TRUE(radio_.stop());
   SimRadio again(portDir_.path(), kPort);
-  ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
-  const Run r = run({"update", "--yes"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_TRUE(again.stop());
+  expectNextRunCompletes(again);
   EXPECT_EQ(again.TargetStat("main", "runs"), 0);
   EXPECT_EQ(again.TargetStat("ifdsp", "runs"), 1);
-  for (const Processor p : kProcessors) EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
 }
 
 TEST_F(UpdateCommandTest, JsonGivesOneObjectPerLine) {
@@ -194,14 +200,9 @@ TEST_F(UpdateCommandTest, SecondCtrlCWithin3sStopsAndTheNextRunResumes) {
   ::kill(static_cast<pid_t>(process.processId()), SIGINT);
   ASSERT_TRUE(process.waitForFinished(5000));
   EXPECT_EQ(process.exitCode(), 5);
-
-  ASSERT_TRUE(radio_.stop());
   SimRadio again(portDir_.path(), kPort);
-  ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
-  const Run r = run({"update", "--yes"});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  ASSERT_TRUE(again.stop());
-  EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), Processor::MainCpu), "");
+  expectNextRunCompletes(again);
+  EXPECT_EQ(again.TargetStat("main", "runs"), 1);
 }
 
 TEST_F(UpdateCommandTest, TraceBeginsWithTheVersionRequestAndHoldsTheEvents) {
