@@ -24,12 +24,14 @@ if [ -z "${ZR5310_WINE_DISPLAY:-}" ]; then
 else
   export DISPLAY="$ZR5310_WINE_DISPLAY"
 fi
-if [ ! -f "$prefix/system.reg" ]; then
-  mkdir -p "$prefix"
-  wineboot --init >/dev/null 2>&1 || true
+# Wine's services start with the first program a new server runs and stay
+# while it does; started by a test, they would keep its output open and CTest
+# would wait for them. So a new server (persistent, its dumps when a
+# pseudo-terminal vanishes sent nowhere) is warmed up here with all output
+# thrown away; when one is running already, wineserver -p fails harmlessly.
+mkdir -p "$prefix"
+if wineserver -p >/dev/null 2>&1 </dev/null; then
+  [ -f "$prefix/system.reg" ] || wineboot --init >/dev/null 2>&1 </dev/null || true
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 fi
-# A server started here keeps no test's output open (a test would wait for
-# it), and its dumps when a pseudo-terminal vanishes go nowhere. It fails
-# harmlessly when one is running.
-wineserver -p >/dev/null 2>&1 </dev/null || true
 exec wine "$@"

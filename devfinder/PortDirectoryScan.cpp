@@ -1,6 +1,7 @@
 #include "PortDirectoryScan.h"
 
 #include "devfinder/DevFinderApi.h"
+#include "platform/LiteralPath.h"
 #include "platform/PortPath.h"
 #include "platform/RegularFile.h"
 
@@ -32,9 +33,10 @@ int portOfEntry(const std::string& path, const std::string& entry) {
 
 std::optional<std::string> firstLine(const std::string& path) {
   // Devices are not even opened: opening some has effects of its own.
+  const std::string file = platform::literalPath(path);
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::optional<std::string> line = platform::readRegularFile(path, kNameBytes);
+  if (!fs::is_regular_file(file, error)) return std::nullopt;
+  std::optional<std::string> line = platform::readRegularFile(file, kNameBytes);
   if (!line) return std::nullopt;
   line->erase(std::min(line->find('\n'), line->size()));
   if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -43,7 +45,7 @@ std::optional<std::string> firstLine(const std::string& path) {
 
 bool exists(const std::string& path) {
   std::error_code error;
-  return fs::exists(path, error);  // follows a link: a dangling one is a device gone
+  return fs::exists(platform::literalPath(path), error);  // follows a link: a dangling one is a device gone
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The Win32 bodies of the platform stand-ins, run under wine. Built into the
+// programs' folder, so that DevFinder.dll lies beside it as it does beside
+// the program.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+#include "platform/InstanceLock.h"
+#include "platform/PortPath.h"
+#include "platform/SharedLibrary.h"
+#include "platform/TickCount.h"
+
+namespace {
+
+// A fresh folder of this test program's own under the temp folder.
+std::filesystem::path freshFolder(const char* name) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Win32TickCountTest, FollowsTheSystemsMillisecondCount) {
+  const uint32_t before = GetTickCount();
+  const uint32_t tick = platform::tickCount();
+  Sleep(50);
+  const uint32_t after = platform::tickCount();
+  EXPECT_GE(tick - before, 0u);
+  EXPECT_LE(tick - before, 20u);
+  EXPECT_GE(after - tick, 40u);
+  EXPECT_LE(after - tick, 500u);
+}
+
+TEST(Win32InstanceLockTest, SecondHolderOfTheNameIsRefusedUntilTheFirstLetsGo) {
+  const std::string name = "zr5310 win32 test lock " + std::to_string(GetCurrentProcessId());
+  {
+    platform::InstanceLock first(name);
+    ASSERT_TRUE(first.held());
+    platform::InstanceLock second(name);
+    EXPECT_FALSE(second.held());
+    platform::InstanceLock other(name + " other");
+    EXPECT_TRUE(other.held());
+  }
+  platform::InstanceLock again(name);
+  EXPECT_TRUE(again.held());
+}
+
+TEST(Win32PortPathTest, PortsAreDeviceNamespaceComNames) {
+  EXPECT_EQ(platform::portDevicePath(3), "\\\\.\\COM3");
+  EXPECT_EQ(platform::portDevicePath(256), "\\\\.\\COM256");
+  EXPECT_EQ(platform::portDevicePath(0), "");
+  EXPECT_EQ(platform::portDevicePath(257), "");
+  EXPECT_EQ(platform::portNumberOfDevice("COM12"), 12);
+  EXPECT_EQ(platform::portNumberOfDevice("COM0"), -1);
+  EXPECT_EQ(platform::portNumberOfDevice("COM257"), -1);
+  EXPECT_EQ(platform::portNumberOfDevice("COM3x"), -1);
+  EXPECT_EQ(platform::portNumberOfDevice("LPT1"), -1);
+}
+
+TEST(Win32SharedLibraryTest, BareNameLoadsTheLibraryBesideTheProgram) {
+  const std::string dir = platform::executableDirectory();
+  ASSERT_FALSE(dir.empty());
+  platform::LibraryHandle library = platform::loadLibrary("DevFinder.dll");
+  ASSERT_NE(library, nullptr);
+  char loaded[MAX_PATH] = {};
+  GetModuleFileNameA(static_cast<HMODULE>(library), loaded, sizeof loaded);
+  EXPECT_EQ(std::string(loaded), dir + "\\DevFinder.dll");
+  for (const char* entry : {"OpenDll", "SearchUsbDev", "GetUsbDev", "CloseDll"})
+    EXPECT_NE(platform::libraryEntry(library, entry), nullptr) << entry;
+  EXPECT_EQ(platform::libraryEntry(library, "NoSuchEntry"), nullptr);
+  platform::freeLibrary(library);
+  EXPECT_EQ(platform::loadLibrary("NoSuchLibrary.dll"), nullptr);
+}
+
+TEST(Win32AtomicFileTest, ReplacesTheContentAndLeavesNoTemporaryFile) {
+  const std::filesystem::path folder = freshFolder("zr5310-atomic");
+  const std::filesystem::path file = folder / "state" / "record";
+  ASSERT_FALSE(platform::replaceFileAtomically(file, "first"));
+  ASSERT_FALSE(platform::replaceFileAtomically(file, "second"));
+  EXPECT_EQ(contentOf(file), "second");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(file.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
