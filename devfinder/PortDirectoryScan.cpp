@@ -45,7 +45,7 @@ std::optional<std::string> firstLine(const std::string& path) {
 
 bool exists(const std::string& path) {
   std::error_code error;
-  return fs::exists(platform::literalPath(path), error);  // follows a link: a dangling one is a device gone
+  return fs::exists(path, error);  // follows a link: a dangling one is a device gone
 }
 
 }  // namespace
