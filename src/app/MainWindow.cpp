@@ -48,7 +48,11 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
   // The window has no screen for a record that cannot be kept; the update
   // goes on safely either way, and the owner learns why on the terminal.
   UpdateDriver::Handlers handlers;
-  handlers.screen = [this](Screen screen, bool beep) { display(screen, beep); };
+  handlers.screen = [this](Screen screen, bool beep) {
+    display(screen, beep);
+    // The screen has no room for why; the terminal that started the window does.
+    if (screen == Screen::PortOpenFailed) tellOpenFailure();
+  };
   openTrace(handlers);
   driver_ = std::make_unique<UpdateDriver>(
       environment, std::move(handlers), searchLibrary,
@@ -74,6 +78,11 @@ void MainWindow::openTrace(UpdateDriver::Handlers& handlers) {
   }
   handlers.event = [this](Event event) { trace_->event(event); };
   handlers.state = [this](SequencerState state) { trace_->stateChanged(state); };
+}
+
+void MainWindow::tellOpenFailure() const {
+  const std::string why = driver_->openFailureText();
+  if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
 }
 
 MainWindow::~MainWindow() {

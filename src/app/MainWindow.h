@@ -61,6 +61,7 @@ class MainWindow : public QWidget {
   void onAcceptClicked();
   void onRejectClicked();
   void openTrace(UpdateDriver::Handlers& handlers);
+  void tellOpenFailure() const;
   void showProgress();
   void display(Screen screen, bool beep = false);
 
