@@ -93,6 +93,7 @@ expected_files() {
 ./usr/share/applications/zr5310-firmup.desktop
 ./usr/share/icons/hicolor/128x128/apps/zr5310-firmup.png
 ./usr/share/man/man1/zr5310-firmup.1.gz
+./usr/share/man/man1/zr5310-update.1.gz
 ./usr/share/metainfo/io.github.zr5310firmup.metainfo.xml
 EOF
 }
@@ -131,8 +132,10 @@ metainfo_is_valid() {
 
 # man reports every roff problem on standard error.
 manual_page_renders_cleanly() {
-  local warnings
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/zr5310-firmup.1.gz" 2>&1 >/dev/null)
+  local page warnings=""
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    warnings+=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  done
   echo "$warnings"
   [ -z "$warnings" ]
 }
