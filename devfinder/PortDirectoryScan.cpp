@@ -43,11 +43,6 @@ std::optional<std::string> firstLine(const std::string& path) {
   return line;
 }
 
-bool exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(path, error);  // follows a link: a dangling one is a device gone
-}
-
 }  // namespace
 
 FoundDevices scanPortDirectory() {
@@ -59,7 +54,7 @@ FoundDevices scanPortDirectory() {
     const std::string name = it->path().filename().string();
     const std::string path = directory + "/" + name;
     const int port = portOfEntry(path, name);
-    if (port < 0 || !exists(path)) continue;
+    if (port < 0 || !platform::entryExists(path)) continue;
     if (std::optional<std::string> deviceName = firstLine(path + ".name"))
       found.push_back({port, std::move(*deviceName)});
   }

@@ -12,4 +12,10 @@ namespace platform {
 // is read.
 std::optional<std::string> readRegularFile(const std::string& path, size_t limit);
 
+// Whether anything is at path now, without opening it. A link counts only
+// when what it leads to is there, so that a device that has gone from behind
+// its link is seen as gone. On Windows the name is taken as it is, never as
+// the device a name like COM3 would otherwise mean (see literalPath).
+bool entryExists(const std::string& path);
+
 }  // namespace platform

@@ -1,10 +1,10 @@
 #include "sequencer/UnfinishedProcessors.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/StateFolder.h"
 
 namespace {
 
@@ -13,14 +13,6 @@ constexpr char kProgramFolder[] = "zr5310-firmup";
 constexpr char kFileName[] = "unfinished-processors";
 // Far more than the header and five names: anything longer is not ours.
 constexpr std::streamsize kMaxFileBytes = 4096;
-
-std::filesystem::path stateHome() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && *state != '\0') return state;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".local" / "state";
-  return {};
-}
 
 Processor processorNamed(const std::string& name) {
   for (const TargetInfo& t : kTargets) {
@@ -32,7 +24,7 @@ Processor processorNamed(const std::string& name) {
 }  // namespace
 
 std::filesystem::path UnfinishedProcessors::defaultFile() {
-  const std::filesystem::path home = stateHome();
+  const std::filesystem::path home = platform::userStateFolder();
   if (home.empty()) return {};
   return home / kProgramFolder / kFileName;
 }
@@ -68,8 +60,8 @@ std::string UnfinishedProcessors::format() const {
 
 void UnfinishedProcessors::load() {
   if (file_.empty()) {
-    tell("No folder for the record of unfinished processors (neither XDG_STATE_HOME nor HOME "
-         "is set): it is kept for this run only.");
+    tell("No folder for the record of unfinished processors (" + platform::missingStateFolderReason() +
+         "): it is kept for this run only.");
     return;
   }
   std::error_code ec;

@@ -25,9 +25,9 @@ class UnfinishedProcessors {
   // Receives a one-line explanation when the file cannot be read or written.
   using NoticeHandler = std::function<void(const std::string&)>;
 
-  // $XDG_STATE_HOME/zr5310-firmup/unfinished-processors, or under
-  // ~/.local/state when XDG_STATE_HOME is unset or empty; empty when
-  // neither that nor HOME is known.
+  // zr5310-firmup/unfinished-processors in the user's state folder
+  // ($XDG_STATE_HOME or ~/.local/state on Linux, the local application data
+  // folder on Windows); empty when the system names none.
   static std::filesystem::path defaultFile();
 
   // Reads the file (an absent file is an empty record). An empty path keeps

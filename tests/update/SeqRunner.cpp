@@ -2,10 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QThread>
 
 #include <optional>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ bool SeqRunner::SettleIdle(int timeoutMs) {
 
 bool SeqRunner::WaitForRadio(int timeoutMs) {
   QDeadlineTimer deadline(timeoutMs);
-  while (!QFileInfo::exists(link_)) {
+  // Asked of the entry itself: on Windows a name like COM3 would be the port.
+  while (!platform::entryExists(link_.toStdString())) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents();
     QThread::msleep(5);

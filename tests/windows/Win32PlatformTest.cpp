@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
 #include "platform/InstanceLock.h"
+#include "platform/LiteralPath.h"
 #include "platform/PortPath.h"
+#include "platform/RegularFile.h"
 #include "platform/SharedLibrary.h"
+#include "platform/StateFolder.h"
 #include "platform/TickCount.h"
 
 namespace {
@@ -93,6 +98,30 @@ TEST(Win32AtomicFileTest, ReplacesTheContentAndLeavesNoTemporaryFile) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(file.parent_path())) ++entries;
   EXPECT_EQ(entries, 1);
   std::filesystem::remove_all(folder);
+}
+
+// Names that Windows takes for devices (COM3, COM3.name, NUL) stay the
+// files in the folder when taken literally, and what exists is the file.
+TEST(Win32LiteralPathTest, DeviceLikeNamesInAFolderAreItsOwnFiles) {
+  const std::filesystem::path folder = freshFolder("zr5310-literal");
+  const std::string dir = folder.generic_string();
+  for (const char* name : {"COM3", "COM3.name", "NUL"}) {
+    const std::string literal = platform::literalPath(dir + "/" + name);
+    EXPECT_EQ(literal.rfind("\\\\?\\", 0), 0u) << literal;
+    EXPECT_EQ(literal.substr(literal.size() - std::strlen(name) - 1), std::string("\\") + name) << literal;
+    EXPECT_FALSE(platform::entryExists(dir + "/" + name)) << name;
+    std::ofstream(literal, std::ios::binary) << "ZR-5310\n";
+    EXPECT_TRUE(platform::entryExists(dir + "/" + name)) << name;
+    EXPECT_EQ(platform::readRegularFile(literal, 64), std::optional<std::string>("ZR-5310\n")) << name;
+  }
+  std::filesystem::remove_all(std::filesystem::path(platform::literalPath(dir)));
+}
+
+TEST(Win32StateFolderTest, IsTheUsersLocalApplicationDataFolder) {
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(platform::userStateFolder(), std::filesystem::path(local));
+  EXPECT_TRUE(std::filesystem::is_directory(platform::userStateFolder()));
 }
 
 }  // namespace

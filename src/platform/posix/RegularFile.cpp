@@ -27,4 +27,9 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
   return text;
 }
 
+bool entryExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 }  // namespace platform

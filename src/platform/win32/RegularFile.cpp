@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/LiteralPath.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -23,6 +25,16 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
   if (!readable) return std::nullopt;
   text.resize(length);
   return text;
+}
+
+bool entryExists(const std::string& path) {
+  // The folder's listing, not the file's attributes: under wine those fail
+  // for a link to a terminal, and a listing opens nothing.
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(literalPath(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
 }
 
 }  // namespace platform
