@@ -1,5 +1,7 @@
 #include "app/TitlePicture.h"
 
+#include "app/WindowLook.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -35,8 +37,7 @@ void drawWaves(QPainter& painter) {
 }
 
 void drawText(QPainter& painter) {
-  QFont model(QStringLiteral("Sans Serif"));
-  model.setStyleHint(QFont::SansSerif);
+  QFont model = sansSerifFont(QStringLiteral("Sans Serif"));
   model.setPixelSize(44);
   model.setBold(true);
   painter.setFont(model);

@@ -4,16 +4,24 @@
 #include <QTextEdit>
 #include <QWidget>
 
-QFont windowFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+QFont sansSerifFont(const QString& family) {
+  QFont font(family);
+  // Where the face itself is missing, a face of the same kind, never the
+  // system's default face: under wine, for one, that is a serif.
+  font.setFamilies({family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                    QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
+  return font;
+}
+
+QFont windowFont() {
+  QFont font = sansSerifFont(QStringLiteral("MS Sans Serif"));
   font.setPointSize(8);
   return font;
 }
 
 QFont buttonFont() {
-  QFont font(QStringLiteral("Arial"));
-  font.setStyleHint(QFont::SansSerif);
+  QFont font = sansSerifFont(QStringLiteral("Arial"));
   font.setPixelSize(12);
   return font;
 }

@@ -8,6 +8,10 @@ class QWidget;
 
 // The look both windows share.
 
+// A sans-serif face: the family named, or the first of the common ones this
+// system has.
+QFont sansSerifFont(const QString& family);
+
 // The windows' own text: a plain sans-serif face at 8 points.
 QFont windowFont();
 
