@@ -159,7 +159,10 @@ std::string readableText(const uint8_t* bytes, int32_t length) {
 
 std::string reportedVersionText(std::span<const uint8_t, kVersionBlockSize> block, const TargetInfo& target) {
   const uint8_t* field = block.data() + target.blockOffset;
-  if (target.target != Processor::DvDsp) return readableText(field, target.blockLength);
+  // A DV DSP without firmware reports blanks: shown as blanks, not as the
+  // separators of a version around them.
+  const bool blank = std::all_of(field, field + target.blockLength, [](uint8_t c) { return c == ' '; });
+  if (target.target != Processor::DvDsp || blank) return readableText(field, target.blockLength);
   uint8_t text[kMaxVersionLength];
   return readableText(text, dvFieldAsImageText(field, text));
 }

@@ -60,6 +60,17 @@ class UpdateCommandTest : public ::testing::Test {
     return n;
   }
 
+  // The "IN THE RADIO" column of a processor's row of `versions`, without
+  // its padding.
+  static std::string inRadioColumn(const std::string& table, const std::string& processor) {
+    constexpr size_t kColumn = 16, kWidth = 18;
+    const size_t row = table.find("\n" + processor + " ");
+    if (row == std::string::npos) return "(no row)";
+    std::string cell = table.substr(row + 1 + kColumn, kWidth);
+    cell.erase(cell.find_last_not_of(' ') + 1);
+    return cell;
+  }
+
   // The radio is switched on again with the flash the last run left, and a
   // new `update --yes` must complete on it; `again` holds its summary after.
   void expectNextRunCompletes(SimRadio& again) {
@@ -82,8 +93,10 @@ TEST_F(UpdateCommandTest, VersionsOfABlankAndOfAnUpToDateRadioWriteNothing) {
     const char* name;
     QStringList radio;
     const char* verdict;
+    const char* dvDspInRadio;
   };
-  const Case cases[] = {{"blank", {}, "no firmware"}, {"up to date", firmware().LoadOptions(), "same"}};
+  const Case cases[] = {{"blank", {}, "no firmware", ""},
+                        {"up to date", firmware().LoadOptions(), "same", "1.02-0003"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimRadio radio(portDir_.path(), kPort);
@@ -93,6 +106,7 @@ TEST_F(UpdateCommandTest, VersionsOfABlankAndOfAnUpToDateRadioWriteNothing) {
     EXPECT_EQ(count(r.out, std::string("  ") + c.verdict), 5) << r.out;
     for (const char* processor : {"MAIN CPU", "CONTROLLER CPU", "SUB CPU", "DV DSP", "IF DSP"})
       EXPECT_NE(r.out.find(processor), std::string::npos) << processor;
+    EXPECT_EQ(inRadioColumn(r.out, "DV DSP"), c.dvDspInRadio) << r.out;
     ASSERT_TRUE(radio.stop());
     EXPECT_EQ(radio.Stat("releases"), 1);
     EXPECT_EQ(radio.TargetStat("main", "runs"), 0);
