@@ -30,10 +30,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   dpkg-dev cmake ninja-build xz-utils perl
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+bash "$root/scripts/deps.sh" "${packages[@]}"
 
 # apt-get source needs a deb-src entry; this one lives only as long as the run.
 src_list=""
@@ -53,10 +50,6 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
 fi
 $sudo apt-get update -q
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
 
 # The source must be the host Qt's exact Debian version: the cross build runs
 # the host's tools and reads their CMake packages.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests, the demo and the
 # Debian package with its checks need and this Debian machine lacks. Safe to
-# run again: it installs nothing present.
+# run again: it installs nothing present. Package names given as arguments
+# replace that list (the Windows build names its own).
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   xvfb xauth x11-utils
   dpkg-dev desktop-file-utils appstream file man-db udev
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

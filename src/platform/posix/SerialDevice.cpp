@@ -214,13 +214,6 @@ bool SerialDevice::purge() {
   return true;
 }
 
-const SerialOpenError& SerialDevice::lastOpenError() const { return lastOpenError_; }
-
-bool SerialDevice::fail(SerialOpenError error) {
-  lastOpenError_ = std::move(error);
-  return false;
-}
-
 std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
   if (!isOpen()) return std::nullopt;
   if (maximum == 0) return 0;
