@@ -1,37 +1,16 @@
 #include "update/WireTrace.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
 #include <sstream>
+#include <system_error>
 
-#ifdef _WIN32
+#include "platform/PrivateFile.h"
+
+// Private: the trace holds what the radio said.
 WireTrace::WireTrace(const std::string& path) {
-  // The user's own folders are private there already.
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) error_ = path + ": " + std::strerror(errno);
+  std::error_code error;
+  file_ = platform::createPrivateFile(path, error);
+  if (file_ == nullptr) error_ = path + ": " + error.message();
 }
-#else
-WireTrace::WireTrace(const std::string& path) {
-  // Created 0600 from the start: the trace holds what the radio said.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-    error_ = path + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return;
-  }
-  file_ = ::fdopen(fd, "w");
-  if (file_ == nullptr) {
-    error_ = path + ": " + std::strerror(errno);
-    ::close(fd);
-  }
-}
-#endif
 
 WireTrace::~WireTrace() {
   if (file_ != nullptr) std::fclose(file_);

@@ -1,0 +1,13 @@
+#include "platform/PrivateFile.h"
+
+#include <cerrno>
+
+namespace platform {
+
+std::FILE* createPrivateFile(const std::string& path, std::error_code& error) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) error = std::error_code(errno, std::generic_category());
+  return file;
+}
+
+}  // namespace platform
