@@ -155,7 +155,9 @@ TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeAndScreenText) {
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
     SimRadio radio(portDir_.path(), kPort);
-    if (f.radio) ASSERT_TRUE(radio.start(f.options));
+    if (f.radio) {
+      ASSERT_TRUE(radio.start(f.options));
+    }
     const Run r = run({"update", "--yes"});
     EXPECT_EQ(r.exitCode, f.exitCode) << r.err;
     EXPECT_NE(r.err.find(f.text), std::string::npos) << r.err;
