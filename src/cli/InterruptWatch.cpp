@@ -7,7 +7,13 @@ namespace {
 
 std::atomic<int> interrupts{0};
 
-extern "C" void countInterrupt(int) { interrupts.fetch_add(1); }
+// Re-armed first: on Windows the runtime resets the handler to the default
+// before calling it, and a second Ctrl-C would end the program on the spot
+// instead of stopping it cleanly. (The C standard allows this one call.)
+extern "C" void countInterrupt(int signal) {
+  std::signal(signal, countInterrupt);
+  interrupts.fetch_add(1);
+}
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 # the port in ZR5310_WINE_PORT. After it the radio is stopped, which dumps
 # its flash; with --after-radio the program runs once more with the
 # arguments that follow and the dump's folder in ZR5310_WINE_FLASH_DIR.
-# ZR5310_SIM_LOG, when set, is where the radio writes its trace.
+# ZR5310_SIM_LOG, when set, is where the radio writes its trace, and
+# ZR5310_SIM_OPTIONS holds further options of the radio's.
 set -eu
 wine_run=$1 prefix=$2 sim=$3 port=$4 program=$5
 shift 5
@@ -33,6 +34,8 @@ trap 'stop_radio; rm -f "$prefix/dosdevices/com$port"; rm -rf "$work"' EXIT
 mkdir -p "$work/flash" "$work/ports"
 set -- --port "$port" --port-dir "$work/ports" --dump "$work/flash" --restart-ms 200
 if [ -n "${ZR5310_SIM_LOG:-}" ]; then set -- "$@" --log "$ZR5310_SIM_LOG"; fi
+# shellcheck disable=SC2086 # options are words without blanks
+set -- "$@" ${ZR5310_SIM_OPTIONS:-}
 "$sim" "$@" >"$work/radio.out" 2>&1 &
 sim_pid=$!
 tries=0
