@@ -42,9 +42,10 @@ struct SerialOpenError {
   std::error_code cause;
 };
 
-// One serial device (a tty), opened exclusively in raw, non-blocking mode.
-// Reads never wait; a write waits at most its time-out and is short when it
-// expires. The settings found at open are restored at close.
+// One serial device (a tty, a COM port), opened exclusively in raw,
+// non-blocking mode. Reads never wait; a write waits at most its time-out
+// and is short when it expires. On Linux the terminal settings found at open
+// are restored at close; a Windows port is only closed.
 class SerialDevice {
  public:
   SerialDevice();

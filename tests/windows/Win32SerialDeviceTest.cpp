@@ -4,9 +4,8 @@
 //
 // What wine cannot show, and these tests therefore leave out: a second open
 // of a port that is held (wine lets it succeed where Windows refuses it),
-// and the modem lines (a pseudo-terminal has none: setting DTR or RTS fails
-// with ERROR_NOT_SUPPORTED, which the layer takes as it takes a
-// pseudo-terminal on Linux).
+// and the modem lines (a pseudo-terminal has none; wine accepts the DTR and
+// RTS modes of the control block without a line to set).
 #include <gtest/gtest.h>
 #include <windows.h>
 

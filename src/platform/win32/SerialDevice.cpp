@@ -8,8 +8,6 @@ namespace platform {
 
 struct SerialDevice::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  DCB saved{};  // restored at close
-  bool savedRead = false;
 };
 
 namespace {
@@ -82,17 +80,6 @@ DCB controlBlock(DCB block, const SerialConfig& config) {
   return block;
 }
 
-// A port without modem lines (a pseudo-terminal under wine) refuses the
-// lines with ERROR_NOT_SUPPORTED and still works; any other refusal counts.
-bool lineSet(HANDLE handle, DWORD function) {
-  return EscapeCommFunction(handle, function) || GetLastError() == ERROR_NOT_SUPPORTED;
-}
-
-bool setModemLines(HANDLE handle, const SerialConfig& config) {
-  return lineSet(handle, config.dtr ? SETDTR : CLRDTR) &&
-         (config.rtsCtsFlow || lineSet(handle, config.rts ? SETRTS : CLRRTS));
-}
-
 // The step with the system's error, by default the one the last call left.
 SerialOpenError failure(SerialOpenStep step, DWORD error = GetLastError()) {
   return {step, std::error_code(static_cast<int>(error), std::system_category())};
@@ -135,18 +122,16 @@ bool SerialDevice::open(const std::string& path) {
     return fail(refused);
   }
   state_->handle = handle;
-  state_->saved.DCBlength = sizeof state_->saved;
-  state_->savedRead = GetCommState(handle, &state_->saved);
   lastOpenError_ = {};
   return true;
 }
 
+// The handle only: the driver drops the lines as the port closes, and a
+// state written back first could pulse them on the way.
 void SerialDevice::close() {
   if (!isOpen()) return;
-  if (state_->savedRead) SetCommState(state_->handle, &state_->saved);
   CloseHandle(state_->handle);
   state_->handle = INVALID_HANDLE_VALUE;
-  state_->savedRead = false;
 }
 
 bool SerialDevice::isOpen() const { return state_->handle != INVALID_HANDLE_VALUE; }
@@ -156,16 +141,10 @@ bool SerialDevice::configure(const SerialConfig& config) {
   DCB current{};
   current.DCBlength = kDcbLength;
   if (!GetCommState(state_->handle, &current)) return fail(failure(SerialOpenStep::Settings));
+  // The lines follow the block's control modes; there is no separate call
+  // that sets them.
   DCB wanted = controlBlock(current, config);
-  if (!SetCommState(state_->handle, &wanted)) {
-    // Without modem lines the driver refuses the block for its line modes;
-    // the lines are then set one by one below, best effort.
-    if (GetLastError() != ERROR_NOT_SUPPORTED) return fail(failure(SerialOpenStep::Settings));
-    wanted.fDtrControl = current.fDtrControl;
-    wanted.fRtsControl = current.fRtsControl;
-    if (!SetCommState(state_->handle, &wanted)) return fail(failure(SerialOpenStep::Settings));
-  }
-  if (!setModemLines(state_->handle, config)) return fail(failure(SerialOpenStep::Settings));
+  if (!SetCommState(state_->handle, &wanted)) return fail(failure(SerialOpenStep::Settings));
   return true;
 }
 
