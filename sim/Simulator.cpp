@@ -157,7 +157,10 @@ std::optional<std::chrono::nanoseconds> Simulator::pollTimeout(Clock::time_point
 
 void Simulator::serviceLine() {
   if (pty_.takeLineClosed()) {
-    takeInput();  // what was sent before the close still counts
+    // What was sent before the close still counts; but once the updater has
+    // opened the port again, what waits was sent, all or in part, in its new
+    // session, and is taken after the close like everything sent later.
+    if (!pty_.updaterHasPort()) takeInput();
     if (!pty_.isOpen()) return;
     ++stats_.lineCloses;
     trace_.note("the updater closed the port");

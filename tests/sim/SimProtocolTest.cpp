@@ -239,6 +239,19 @@ TEST_F(SimRadioTest, ClosingThePortReturnsToTheBootMenu) {
   EXPECT_NE(readText(sim.file("trace.txt")).find("frame cut short"), std::string::npos);
 }
 
+// An updater that closes the port and opens it again at once, before the
+// radio has noticed the close, is echoed what it sends after the reopen.
+TEST_F(SimRadioTest, WhatIsSentRightAfterAReopenIsEchoed) {
+  ASSERT_TRUE(start());
+  const Bytes sent = {'a', 'b', 'c', 'd', 'e'};
+  sim.pause();
+  line.close();
+  ASSERT_TRUE(line.open(sim.comPath()));
+  ASSERT_TRUE(line.send(sent));
+  sim.resume();
+  EXPECT_EQ(line.receive(sent.size()), sent);
+}
+
 // Bytes that fit no frame cost one refusal each time, and the next good frame
 // is understood again.
 TEST_F(SimRadioTest, BadFramesAreRefusedOnceAndTheStreamRecovers) {

@@ -94,6 +94,14 @@ std::optional<std::string> SimProcess::nextLine(int timeoutMs) {
   }
 }
 
+void SimProcess::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void SimProcess::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 int SimProcess::stop(std::vector<std::string>* lines) {
   if (pid_ < 0) return -1;
   ::kill(pid_, SIGTERM);

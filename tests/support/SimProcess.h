@@ -28,6 +28,10 @@ class SimProcess {
 
   // The next line the radio prints, or none within the time.
   std::optional<std::string> nextLine(int timeoutMs);
+  // Holds the radio still (SIGSTOP) and lets it go on (SIGCONT), so that a
+  // test can do several things on the line before the radio sees any.
+  void pause();
+  void resume();
   // SIGTERM, then waits; the exit status (-1 when it did not exit normally)
   // and the lines printed meanwhile.
   int stop(std::vector<std::string>* lines = nullptr);

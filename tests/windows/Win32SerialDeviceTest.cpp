@@ -79,6 +79,40 @@ TEST_F(Win32SerialDeviceTest, QueueCountShowsTheEchoAndPurgeDropsIt) {
   EXPECT_EQ(device.inQueue(), std::optional<uint32_t>(0));
 }
 
+// The line settings reach the driver: read back by a handle of its own once
+// the device has let the port go (the settings stay with the port).
+TEST_F(Win32SerialDeviceTest, LineSettingsReachTheDriver) {
+  struct Case {
+    uint32_t baud;
+    platform::SerialStopBits stopBits;
+    BYTE stopBitsCode;
+  };
+  const Case cases[] = {{9600, platform::SerialStopBits::One, ONESTOPBIT},
+                        {38400, platform::SerialStopBits::Two, TWOSTOPBITS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baud);
+    if (!device.isOpen()) {
+      ASSERT_TRUE(device.open(platform::portDevicePath(radioPort())));
+    }
+    platform::SerialConfig config;
+    config.baudRate = c.baud;
+    config.stopBits = c.stopBits;
+    ASSERT_TRUE(device.configure(config)) << device.lastOpenError().cause.message();
+    device.close();
+    const HANDLE port = CreateFileA(platform::portDevicePath(radioPort()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DCB block{};
+    block.DCBlength = sizeof block;
+    EXPECT_TRUE(GetCommState(port, &block));
+    CloseHandle(port);
+    EXPECT_EQ(block.BaudRate, c.baud);
+    EXPECT_EQ(block.ByteSize, 8);
+    EXPECT_EQ(block.Parity, NOPARITY);
+    EXPECT_EQ(block.StopBits, c.stopBitsCode);
+  }
+}
+
 // DevFinder.dll lists the port directory as on Linux; its entries are named
 // like devices (COM3, COM3.name), which only the literal namespace reaches.
 TEST(Win32RadioSearchTest, SearchLibraryFindsTheRadioOnItsPort) {
