@@ -22,6 +22,19 @@ const char* processorName(Processor p) {
   return info != nullptr ? info->name : "";
 }
 
+// The screens' texts hold Windows line ends; a terminal wants '\n' alone.
+std::string withNewlines(const std::string& text) {
+  std::string shown;
+  size_t start = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", start)) {
+    shown.append(text, start, at - start);
+    shown += '\n';
+    start = at + 2;
+  }
+  shown.append(text, start, std::string::npos);
+  return shown;
+}
+
 }  // namespace
 
 std::string jsonString(const std::string& text) {
@@ -52,17 +65,16 @@ void Reporter::screen(Screen screen, const std::vector<std::string>& lines, bool
   lastTenth_ = -1;
   if (style_ == Style::Json) {
     std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    for (const std::string& line : lines) {
+      if (!text.empty()) text += '\n';
+      text += line;
+    }
     std::printf("{\"type\":\"screen\",\"screen\":%s,\"failure\":%s,\"text\":%s}\n",
                 jsonString(screenName(screen)).c_str(), failure ? "true" : "false", jsonString(text).c_str());
     if (!failure) return;
   }
   std::FILE* out = failure ? stderr : stdout;
-  for (const std::string& line : lines) {
-    std::string shown = line;
-    for (auto at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n")) shown.replace(at, 2, "\n");
-    std::fprintf(out, "%s\n", shown.c_str());
-  }
+  for (const std::string& line : lines) std::fprintf(out, "%s\n", withNewlines(line).c_str());
   std::fflush(out);
 }
 

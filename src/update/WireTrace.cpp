@@ -36,12 +36,16 @@ void WireTrace::line(const char* kind, const std::string& text) {
   std::fflush(file_);  // a run that ends badly keeps its trace
 }
 
-void WireTrace::bytesSent(std::span<const uint8_t> bytes) {
-  line("sent", "[" + std::to_string(bytes.size()) + "] " + hex(bytes));
-}
+void WireTrace::bytesSent(std::span<const uint8_t> bytes) { bytesLine("sent", bytes); }
 
-void WireTrace::bytesReceived(std::span<const uint8_t> bytes) {
-  line("recv", "[" + std::to_string(bytes.size()) + "] " + hex(bytes));
+void WireTrace::bytesReceived(std::span<const uint8_t> bytes) { bytesLine("recv", bytes); }
+
+void WireTrace::bytesLine(const char* direction, std::span<const uint8_t> bytes) {
+  std::string text = "[";
+  text += std::to_string(bytes.size());
+  text += "] ";
+  text += hex(bytes);
+  line(direction, text);
 }
 
 void WireTrace::stateChanged(SequencerState state) {

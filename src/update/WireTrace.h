@@ -34,6 +34,8 @@ class WireTrace : public WireObserver {
 
  private:
   void line(const char* kind, const std::string& text);
+  // "[count] hex bytes" of one write or read.
+  void bytesLine(const char* direction, std::span<const uint8_t> bytes);
   static std::string hex(std::span<const uint8_t> bytes);
 
   std::FILE* file_ = nullptr;
