@@ -5,7 +5,7 @@
 #include <QWidget>
 
 QFont sansSerifFont(const QString& family) {
-  QFont font(family);
+  QFont font;
   // Where the face itself is missing, a face of the same kind, never the
   // system's default face: under wine, for one, that is a serif.
   font.setFamilies({family, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),

@@ -252,9 +252,7 @@ TEST(MainWindow, RadioThatDoesNotReturnAfterARestartShowsRadioNotFound) {
   SimulatedRadio radio(options);
   ASSERT_TRUE(radio.started);
   UpdateWindows w(DEVFINDER_LIBRARY);
-  w.Agree();
-  w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(Screen::UpdateQuestion, kRadioWaitMs));
+  ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
   w.start()->click();  // Yes
   ASSERT_TRUE(w.WaitForScreen(Screen::WritingMainCpu, kRadioWaitMs));
   EXPECT_FALSE(w.form->close());
@@ -291,9 +289,7 @@ TEST(MainWindow, RetryAfterARadioThatDidNotReturnResumesTheUpdate) {
   SimulatedRadio radio(options);
   ASSERT_TRUE(radio.started);
   UpdateWindows w(DEVFINDER_LIBRARY);
-  w.Agree();
-  w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(Screen::UpdateQuestion, kRadioWaitMs));
+  ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
   w.start()->click();  // Yes
   ASSERT_TRUE(w.WaitForScreen(Screen::RadioNotFound, 60000));
   QTest::qWait(50);

@@ -106,9 +106,7 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
   ASSERT_TRUE(radio.started);
 
   UpdateWindows w(DEVFINDER_LIBRARY);
-  w.Agree();
-  w.start()->click();  // OK
-  ASSERT_TRUE(w.WaitForScreen(Screen::UpdateQuestion, 20000));
+  ASSERT_TRUE(w.ReachUpdateQuestion(20000));
   WritingWatch watch;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] { watch.look(w); });

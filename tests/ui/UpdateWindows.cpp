@@ -63,6 +63,12 @@ void UpdateWindows::Agree() {
   QTest::qWait(50);  // the first ticks bring the sequencer to idle, as while a user reads
 }
 
+bool UpdateWindows::ReachUpdateQuestion(int timeoutMs) {
+  Agree();
+  start()->click();
+  return WaitForScreen(Screen::UpdateQuestion, timeoutMs);
+}
+
 bool UpdateWindows::WaitForScreen(Screen screen, int timeoutMs) {
   return RunUntil([&] { return form->currentScreen() == screen; }, timeoutMs);
 }

@@ -45,6 +45,9 @@ struct UpdateWindows {
   // "Yes" in the caution window: the main window shows the connection
   // instructions.
   void Agree();
+  // Agree, then "OK" on the instructions: true once the update question is
+  // up (the radio found and its versions read).
+  bool ReachUpdateQuestion(int timeoutMs);
   bool WaitForScreen(Screen screen, int timeoutMs);
   QPushButton* start() const;
   QPushButton* Exit() const;

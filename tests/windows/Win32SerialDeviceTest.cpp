@@ -80,15 +80,17 @@ TEST_F(Win32SerialDeviceTest, QueueCountShowsTheEchoAndPurgeDropsIt) {
 }
 
 // The line settings reach the driver: read back by a handle of its own once
-// the device has let the port go (the settings stay with the port).
+// the device has let the port go (the settings stay with the port). The
+// first case differs from the terminal's own 9600 8N1, and the second must
+// undo it.
 TEST_F(Win32SerialDeviceTest, LineSettingsReachTheDriver) {
   struct Case {
     uint32_t baud;
     platform::SerialStopBits stopBits;
     BYTE stopBitsCode;
   };
-  const Case cases[] = {{9600, platform::SerialStopBits::One, ONESTOPBIT},
-                        {38400, platform::SerialStopBits::Two, TWOSTOPBITS}};
+  const Case cases[] = {{38400, platform::SerialStopBits::Two, TWOSTOPBITS},
+                        {9600, platform::SerialStopBits::One, ONESTOPBIT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud);
     if (!device.isOpen()) {
