@@ -36,15 +36,29 @@ std::string contentOf(const std::filesystem::path& file) {
   return text.str();
 }
 
-TEST(Win32TickCountTest, FollowsTheSystemsMillisecondCount) {
+// Our count read between two readings of the system's own millisecond count.
+struct TickSample {
+  uint32_t systemBefore;
+  uint32_t ours;
+  uint32_t systemAfter;
+};
+
+TickSample sampleTicks() {
   const uint32_t before = GetTickCount();
-  const uint32_t tick = platform::tickCount();
-  Sleep(50);
-  const uint32_t after = platform::tickCount();
-  EXPECT_GE(tick - before, 0u);
-  EXPECT_LE(tick - before, 20u);
-  EXPECT_GE(after - tick, 40u);
-  EXPECT_LE(after - tick, 500u);
+  const uint32_t ours = platform::tickCount();
+  return {before, ours, GetTickCount()};
+}
+
+TEST(Win32TickCountTest, FollowsTheSystemsMillisecondCount) {
+  const TickSample first = sampleTicks();
+  Sleep(200);
+  const TickSample second = sampleTicks();
+  for (const TickSample& sample : {first, second})
+    EXPECT_LE(sample.ours - sample.systemBefore, sample.systemAfter - sample.systemBefore);
+  // The system's count moves in steps of its timer (10 to 16 ms, and wine's
+  // lags a step more), so a 200 ms sleep reads as no less than 150.
+  EXPECT_GE(second.ours - first.ours, 150u);
+  EXPECT_LE(second.ours - first.ours, 1000u);
 }
 
 TEST(Win32InstanceLockTest, SecondHolderOfTheNameIsRefusedUntilTheFirstLetsGo) {
