@@ -20,6 +20,9 @@
 namespace {
 
 constexpr int kRadioWaitMs = 20000;
+// Screens reached without a radio come within milliseconds; the wait is
+// only a bound for a loaded machine.
+constexpr int kScreenWaitMs = 10000;
 
 // ---- Layout ----
 
@@ -100,7 +103,7 @@ TEST(MainWindow, TwoRadiosShowSeveralRadiosAtOnceWithOneBeep) {
   UpdateWindows w(FAKE_DEVFINDER);
   w.Agree();
   w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(Screen::SeveralRadios, 2000));
+  ASSERT_TRUE(w.WaitForScreen(Screen::SeveralRadios, kScreenWaitMs));
   QTest::qWait(100);
   EXPECT_EQ(fake.state->openCalls, 1);
   EXPECT_EQ(w.beeps, 1);
@@ -123,7 +126,7 @@ TEST(MainWindow, PortOutsideTheRangeShowsPortOpenFailedAndSendsNothing) {
   ASSERT_EQ(w.environment.setComPort(3), 3);
   w.Agree();
   w.start()->click();
-  ASSERT_TRUE(w.WaitForScreen(Screen::PortOpenFailed, 2000));
+  ASSERT_TRUE(w.WaitForScreen(Screen::PortOpenFailed, kScreenWaitMs));
   EXPECT_EQ(w.beeps, 1);
   QTest::qWait(500);
   EXPECT_EQ(w.form->currentScreen(), Screen::PortOpenFailed);
@@ -151,7 +154,7 @@ TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
          fake.addDevice("ZR-5310 Boot A", 4);
          w.Agree();
          w.start()->click();
-         w.WaitForScreen(Screen::SeveralRadios, 2000);
+         w.WaitForScreen(Screen::SeveralRadios, kScreenWaitMs);
        }},
   };
   for (const Reach& reach : reaches) {
