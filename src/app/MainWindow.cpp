@@ -155,8 +155,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   emit closed();
 }
 
+bool MainWindow::takesStart() const { return driver_->sequencer().isIdle(); }
+
 void MainWindow::onAcceptClicked() {
-  if (!driver_->sequencer().isIdle()) return;
+  if (!takesStart()) return;
   if (currentScreen_ == Screen::ConnectionInstructions) {
     display(Screen::Searching);
     driver_->startSearch(kSearchStartDelayMs);
@@ -182,7 +184,7 @@ void MainWindow::onRejectClicked() {
 void MainWindow::tick() {
   driver_->tick();
   showProgress();
-  acceptButton_->setEnabled(driver_->sequencer().isIdle());
+  acceptButton_->setEnabled(takesStart());
 }
 
 std::string MainWindow::writingCaption(int barPosition, const std::string& title) {

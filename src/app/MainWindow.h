@@ -35,6 +35,9 @@ class MainWindow : public QWidget {
   Screen currentScreen() const { return currentScreen_; }
   // False while a processor is written: then no window may close.
   bool mayClose() const { return !isWritingScreen(currentScreen_); }
+  // True while the sequencer rests between runs: only then does the start
+  // button take a click.
+  bool takesStart() const;
 
   // Puts the window where it belongs on a screen of the given size.
   void placeOnScreen(const QSize& screen);

@@ -60,7 +60,9 @@ UpdateWindows::~UpdateWindows() {
 void UpdateWindows::Agree() {
   caution.findChild<QPushButton*>(widget_names::kAgreeButton)->click();
   WaitForScreen(Screen::ConnectionInstructions, 1000);
-  QTest::qWait(50);  // the first ticks bring the sequencer to idle, as while a user reads
+  // The first ticks bring the sequencer to rest, as while a user reads; a
+  // click before that is ignored. The bound is for a loaded machine only.
+  RunUntil([this] { return form->takesStart(); }, 10000);
 }
 
 bool UpdateWindows::ReachUpdateQuestion(int timeoutMs) {

@@ -43,7 +43,7 @@ struct UpdateWindows {
   ~UpdateWindows();
 
   // "Yes" in the caution window: the main window shows the connection
-  // instructions.
+  // instructions, and returns once its start button takes a click.
   void Agree();
   // Agree, then "OK" on the instructions: true once the update question is
   // up (the radio found and its versions read).
