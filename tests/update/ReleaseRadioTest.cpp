@@ -2,22 +2,30 @@
 
 #include <termios.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "sequencer/UpdateSequencer.h"
+#include "serial/WireObserver.h"
 #include "support/PtyPort.h"
 #include "update/SeqRunner.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+// The line speed the terminal has at the moment each sent byte reaches it.
+class SpeedAtSend : public WireObserver {
+ public:
+  explicit SpeedAtSend(const PtyPort& pty) : pty_(pty) {}
 
-struct SpeedSample {
-  Clock::time_point at;
-  speed_t speed;
+  void bytesSent(std::span<const uint8_t> bytes) override {
+    const termios line = pty_.slaveSettings();
+    speeds.insert(speeds.end(), bytes.size(), cfgetospeed(&line));
+  }
+  void bytesReceived(std::span<const uint8_t>) override {}
+
+  std::vector<speed_t> speeds;
+
+ private:
+  const PtyPort& pty_;
 };
 
 // The byte that tells the boot loader the user left goes out at the link
@@ -27,33 +35,14 @@ TEST(ReleaseRadioTest, SendsTheLeaveByteAt38400Baud) {
   PtyPort pty(7);
   UpdateSequencer seq;
   seq.setPort(pty.port());
+  SpeedAtSend observer(pty);
+  seq.setWireObserver(&observer);
 
-  std::vector<SpeedSample> samples;
-  std::vector<uint8_t> received;
-  Clock::time_point arrival;
-  std::thread watcher([&] {
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(3);
-    while (received.empty() && Clock::now() < end) {
-      const termios line = pty.slaveSettings();
-      samples.push_back({Clock::now(), cfgetospeed(&line)});
-      received = pty.readMaster(1, 1);
-    }
-    arrival = Clock::now();
-  });
-  std::this_thread::sleep_for(milliseconds(20));
   seq.releaseRadio();
-  watcher.join();
 
-  ASSERT_EQ(received, std::vector<uint8_t>{0x06});
+  ASSERT_EQ(pty.readMaster(1, 1000), std::vector<uint8_t>{0x06});
   EXPECT_TRUE(pty.readMaster(1, 50).empty()) << "more than the one byte";
-  // The port was at the link speed throughout the flush before the byte.
-  int seen = 0;
-  for (const SpeedSample& s : samples) {
-    if (s.at < arrival - milliseconds(60) || s.at > arrival - milliseconds(5)) continue;
-    EXPECT_EQ(s.speed, static_cast<speed_t>(B38400));
-    ++seen;
-  }
-  EXPECT_GT(seen, 10);
+  EXPECT_EQ(observer.speeds, std::vector<speed_t>{B38400});
 }
 
 }  // namespace
