@@ -62,9 +62,10 @@ TEST(MainWindow, CaptionShowsThePercentWhileWriting) {
 struct ManualClock {
   ManualClock() { platform::setTickSource([this] { return now; }); }
   ~ManualClock() { platform::setTickSource({}); }
-  void Advance(uint32_t ms) {
+  // Moves the time, then lets the windows tick at it.
+  void Advance(UpdateWindows& w, uint32_t ms) {
     now += ms;
-    QTest::qWait(30);  // let ticks run
+    ASSERT_TRUE(w.RunTicks(3));
   }
   uint32_t now = 1000;
 };
@@ -76,20 +77,20 @@ TEST(MainWindow, NoRadioShowsRadioNotFoundAfterFourAttempts3000msApart) {
   w.Agree();
   w.start()->click();
   EXPECT_EQ(w.form->currentScreen(), Screen::Searching);
-  clock.Advance(49);
+  clock.Advance(w, 49);
   EXPECT_EQ(fake.state->openCalls, 0);  // the first search waits 50 ms
-  clock.Advance(1);
+  clock.Advance(w, 1);
   EXPECT_EQ(fake.state->openCalls, 1);
   for (int attempt = 2; attempt <= 4; ++attempt) {
-    clock.Advance(2999);
+    clock.Advance(w, 2999);
     EXPECT_EQ(fake.state->openCalls, attempt - 1);
     EXPECT_EQ(w.form->currentScreen(), Screen::Searching);
-    clock.Advance(1);
+    clock.Advance(w, 1);
     EXPECT_EQ(fake.state->openCalls, attempt);
   }
   EXPECT_EQ(w.form->currentScreen(), Screen::RadioNotFound);
   EXPECT_EQ(w.beeps, 1);
-  clock.Advance(10000);
+  clock.Advance(w, 10000);
   EXPECT_EQ(fake.state->openCalls, 4);  // nothing more is searched
 
   w.start()->click();  // Retry
@@ -295,7 +296,7 @@ TEST(MainWindow, RetryAfterARadioThatDidNotReturnResumesTheUpdate) {
   ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
   w.start()->click();  // Yes
   ASSERT_TRUE(w.WaitForScreen(Screen::RadioNotFound, 60000));
-  QTest::qWait(50);
+  ASSERT_TRUE(w.RunTicks(2));
   EXPECT_TRUE(w.start()->isEnabled());
   EXPECT_EQ(w.form->currentScreen(), Screen::RadioNotFound);
 

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
@@ -127,7 +126,7 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
   EXPECT_EQ(watch.badCaptions, 0);
   EXPECT_TRUE(w.form->isVisible());
   EXPECT_EQ(w.beeps, 0);
-  QTest::qWait(50);
+  ASSERT_TRUE(w.RunTicks(2));
   EXPECT_EQ(w.form->windowTitle(), kTitle);
   EXPECT_EQ(w.start()->text(), "OK");
 

@@ -1,6 +1,7 @@
 #include "ui/UpdateWindows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -73,6 +74,32 @@ bool UpdateWindows::ReachUpdateQuestion(int timeoutMs) {
 
 bool UpdateWindows::WaitForScreen(Screen screen, int timeoutMs) {
   return RunUntil([&] { return form->currentScreen() == screen; }, timeoutMs);
+}
+
+namespace {
+
+// Counts the ticks the worker hands to a window: each comes as one queued call.
+class TickCounter : public QObject {
+ public:
+  explicit TickCounter(QObject* window) : window_(window) { window_->installEventFilter(this); }
+  ~TickCounter() override { window_->removeEventFilter(this); }
+  int ticks = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::MetaCall) ++ticks;
+    return false;
+  }
+
+ private:
+  QObject* window_;
+};
+
+}  // namespace
+
+bool UpdateWindows::RunTicks(int count) {
+  const TickCounter counter(form.get());
+  return RunUntil([&] { return counter.ticks >= count; }, 10000);
 }
 
 QPushButton* UpdateWindows::start() const { return form->findChild<QPushButton*>(widget_names::kAcceptButton); }

@@ -49,6 +49,9 @@ struct UpdateWindows {
   // up (the radio found and its versions read).
   bool ReachUpdateQuestion(int timeoutMs);
   bool WaitForScreen(Screen screen, int timeoutMs);
+  // Serves events until the main window has run `count` more ticks, however
+  // slowly a loaded machine brings them; false if they did not come.
+  bool RunTicks(int count);
   QPushButton* start() const;
   QPushButton* Exit() const;
   QTextEdit* Message() const;
