@@ -38,16 +38,24 @@ cleanup() {
   if [ -n "$src_list" ]; then $sudo rm -f "$src_list"; fi
 }
 trap cleanup EXIT
+# The entry is the machine's own: the archive, suite and component that
+# apt already takes the host's qt6-base-dev-tools from, so the source is
+# fetched from the same mirror and release as the host's Qt.
+host_qt_archive() {
+  apt-cache policy qt6-base-dev-tools | awk '
+    /^ \*\*\* / { installed = 1; next }
+    installed && /^ +[0-9]+ +[a-z]+:\/\// { print $2, $3; exit }
+    installed && /^     [^ ]/ { exit }'
+}
 if ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
      /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  src_list=/etc/apt/sources.list.d/zr5310-qt6-base-src.sources
-  $sudo tee "$src_list" >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  read -r archive_uri suite_component < <(host_qt_archive) || true
+  if [ -z "${archive_uri:-}" ] || [ -z "${suite_component:-}" ]; then
+    echo "apt names no archive for the installed qt6-base-dev-tools; add a deb-src entry for it and run again." >&2
+    exit 1
+  fi
+  src_list=/etc/apt/sources.list.d/zr5310-qt6-base-src.list
+  echo "deb-src $archive_uri ${suite_component%%/*} ${suite_component#*/}" | $sudo tee "$src_list" >/dev/null
 fi
 $sudo apt-get update -q
 
