@@ -47,15 +47,63 @@ host_qt_archive() {
     installed && /^ +[0-9]+ +[a-z]+:\/\// { print $2, $3; exit }
     installed && /^     [^ ]/ { exit }'
 }
+# The machine's own entries for that archive and suite, made deb-src: the
+# binary entry's options (its Signed-By above all) must be the source's too,
+# or apt refuses the two as conflicting. One-line entries first (a .list
+# file), else deb822 stanzas (a .sources file).
+one_line_source_entries() {
+  awk -v uri="${1%/}" -v suite="$2" '
+    /^[ \t]*deb[ \t]/ {
+      line = $0; sub(/^[ \t]*deb/, "deb-src", line)
+      rest = line; sub(/^deb-src[ \t]+(\[[^]]*\][ \t]+)?/, "", rest)
+      split(rest, f, /[ \t]+/); sub(/\/$/, "", f[1])
+      if (f[1] == uri && f[2] == suite) print line
+    }' "${@:3}" 2>/dev/null || true
+}
+stanza_source_entries() {
+  awk -v uri="${1%/}" -v suite="$2" '
+    function hasword(list, word,   n, i, w) {
+      n = split(list, w, /[ \t]+/)
+      for (i = 1; i <= n; i++) { sub(/\/$/, "", w[i]); if (w[i] == word) return 1 }
+      return 0
+    }
+    BEGIN { RS = ""; FS = "\n" }
+    {
+      types = uris = suites = ""
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^Types:/) types = substr($i, 7)
+        if ($i ~ /^URIs:/) uris = substr($i, 6)
+        if ($i ~ /^Suites:/) suites = substr($i, 8)
+      }
+      if (!hasword(types, "deb") || !hasword(uris, uri) || !hasword(suites, suite)) next
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^Types:/) print "Types: deb-src"
+        else if ($i ~ /^Suites:/) print "Suites: " suite
+        else if ($i !~ /^#/) print $i
+      }
+      print ""
+    }' "${@:3}" 2>/dev/null || true
+}
 if ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
      /etc/apt/sources.list /etc/apt/sources.list.d/; then
   read -r archive_uri suite_component < <(host_qt_archive) || true
-  if [ -z "${archive_uri:-}" ] || [ -z "${suite_component:-}" ]; then
-    echo "apt names no archive for the installed qt6-base-dev-tools; add a deb-src entry for it and run again." >&2
+  entries=""
+  if [ -n "${archive_uri:-}" ] && [ -n "${suite_component:-}" ]; then
+    suite=${suite_component%%/*}
+    entries=$(one_line_source_entries "$archive_uri" "$suite" \
+                /etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+    src_list=/etc/apt/sources.list.d/zr5310-qt6-base-src.list
+    if [ -z "$entries" ]; then
+      entries=$(stanza_source_entries "$archive_uri" "$suite" /etc/apt/sources.list.d/*.sources)
+      src_list=/etc/apt/sources.list.d/zr5310-qt6-base-src.sources
+    fi
+  fi
+  if [ -z "$entries" ]; then
+    src_list=""
+    echo "apt's configuration names no archive for the installed qt6-base-dev-tools; add a deb-src entry for it and run again." >&2
     exit 1
   fi
-  src_list=/etc/apt/sources.list.d/zr5310-qt6-base-src.list
-  echo "deb-src $archive_uri ${suite_component%%/*} ${suite_component#*/}" | $sudo tee "$src_list" >/dev/null
+  printf '%s\n' "$entries" | $sudo tee "$src_list" >/dev/null
 fi
 $sudo apt-get update -q
 
