@@ -118,6 +118,11 @@ void UpdateSequencer::requestVersions() {
   } else if (waiting == 0) {
     link_.pollRequest({&kVersionRequest, 1});
   }
+  // Its own time-out: without a version block the run ends at rest.
+  if (state_ == SequencerState::RequestVersions && replyTimer_.remaining() == 0) {
+    event_ = Event::NoVersionBlock;
+    state_ = SequencerState::Idle;
+  }
 }
 
 // One older or blank target asks for an update even when others are newer;

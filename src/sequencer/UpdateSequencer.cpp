@@ -3,57 +3,72 @@
 #include "sequencer/UpdateSequencer.h"
 
 #include <chrono>
+#include <iterator>
+#include <ostream>
 
 #include "sequencer/BootProtocol.h"
 #include "sequencer/FrameEncoder.h"
 #include "sequencer/MemoryImage.h"
+#include "sequencer/StateOrder.h"
 #include "serial/SerialPort.h"
 
-const UpdateSequencer::Action UpdateSequencer::kActions[] = {
-    &UpdateSequencer::noAction,  // WaitEcho: never entered
-    &UpdateSequencer::startUp,
-    &UpdateSequencer::resetLink,
-    &UpdateSequencer::standBy,
-    &UpdateSequencer::stayIdle,
-    &UpdateSequencer::awaitConfirmation,
-    &UpdateSequencer::startUpdate,
-    &UpdateSequencer::openPort,
-    &UpdateSequencer::retryOpenPort,
-    &UpdateSequencer::raiseLink,
-    &UpdateSequencer::requestVersions,
-    &UpdateSequencer::compareVersions,
-    &UpdateSequencer::pickNextProcessor,
-    &UpdateSequencer::loadImages,
-    &UpdateSequencer::prepareSelection,
-    &UpdateSequencer::selectProcessor,
-    &UpdateSequencer::sendAccessCode,
-    &UpdateSequencer::sendZeroProbe,
-    &UpdateSequencer::awaitZeroProbe,
-    &UpdateSequencer::sendInvertedProbe,
-    &UpdateSequencer::awaitInvertedProbe,
-    &UpdateSequencer::sendModelCode,
-    &UpdateSequencer::awaitModelAccepted,
-    &UpdateSequencer::sendVersionText,
-    &UpdateSequencer::awaitVersionAccepted,
-    &UpdateSequencer::sendLoaderLength,
-    &UpdateSequencer::awaitLengthHigh,
-    &UpdateSequencer::awaitLengthLow,
-    &UpdateSequencer::sendLoaderBytes,
-    &UpdateSequencer::awaitLoaderRunning,
-    &UpdateSequencer::prepareFlash,
-    &UpdateSequencer::awaitFlashPrepared,
-    &UpdateSequencer::chooseWritePlan,
-    &UpdateSequencer::startBootCompare,
-    &UpdateSequencer::compareBootBlocks,
-    &UpdateSequencer::writeBootBlocks,
-    &UpdateSequencer::writeApplicationBlocks,
-    &UpdateSequencer::sendChecksum,
-    &UpdateSequencer::sendEndFrame,
-    &UpdateSequencer::awaitRestart,
-    &UpdateSequencer::noAction,  // AwaitReconnect: until start
-    &UpdateSequencer::releaseBootLoader,
-    &UpdateSequencer::finishUpdate,
+namespace {
+
+using S = SequencerState;
+using E = Event;
+using U = UpdateSequencer;
+// Late: a reply still missing when the reply timer runs out fails the state.
+constexpr bool kWaits = false;
+constexpr bool kLate = true;
+
+}  // namespace
+
+constexpr UpdateSequencer::StateRule UpdateSequencer::kStates[] = {
+    {S::WaitEcho, "WaitEcho", &U::noAction, kWaits, E::LinkError},  // never entered
+    {S::StartUp, "StartUp", &U::startUp, kWaits, E::LinkError},
+    {S::ResetLink, "ResetLink", &U::resetLink, kWaits, E::LinkError},
+    {S::Standby, "Standby", &U::standBy, kWaits, E::LinkError},
+    {S::Idle, "Idle", &U::stayIdle, kWaits, E::LinkError},
+    {S::AwaitConfirmation, "AwaitConfirmation", &U::awaitConfirmation, kWaits, E::LinkError},
+    {S::StartUpdate, "StartUpdate", &U::startUpdate, kWaits, E::LinkError},
+    {S::OpenPort, "OpenPort", &U::openPort, kWaits, E::LinkError},
+    {S::RetryOpenPort, "RetryOpenPort", &U::retryOpenPort, kWaits, E::LinkError},
+    {S::RaiseLink, "RaiseLink", &U::raiseLink, kWaits, E::LinkError},
+    {S::RequestVersions, "RequestVersions", &U::requestVersions, kWaits, E::LinkError},  // its own time-out: no version block
+    {S::CompareVersions, "CompareVersions", &U::compareVersions, kWaits, E::LinkError},
+    {S::PickNextProcessor, "PickNextProcessor", &U::pickNextProcessor, kWaits, E::LinkError},
+    {S::LoadImages, "LoadImages", &U::loadImages, kWaits, E::LinkError},
+    {S::PrepareSelection, "PrepareSelection", &U::prepareSelection, kWaits, E::LinkError},
+    {S::SelectProcessor, "SelectProcessor", &U::selectProcessor, kLate, E::NoBootAnswer},
+    {S::SendAccessCode, "SendAccessCode", &U::sendAccessCode, kLate, E::NoBootAnswer},
+    {S::SendZeroProbe, "SendZeroProbe", &U::sendZeroProbe, kWaits, E::LinkError},
+    {S::AwaitZeroProbe, "AwaitZeroProbe", &U::awaitZeroProbe, kLate, E::LinkTestFailed},
+    {S::SendInvertedProbe, "SendInvertedProbe", &U::sendInvertedProbe, kWaits, E::LinkError},
+    {S::AwaitInvertedProbe, "AwaitInvertedProbe", &U::awaitInvertedProbe, kLate, E::LinkTestFailed},
+    {S::SendModelCode, "SendModelCode", &U::sendModelCode, kWaits, E::LinkError},
+    {S::AwaitModelAccepted, "AwaitModelAccepted", &U::awaitModelAccepted, kLate, E::ModelNoAnswer},
+    {S::SendVersionText, "SendVersionText", &U::sendVersionText, kWaits, E::LinkError},
+    {S::AwaitVersionAccepted, "AwaitVersionAccepted", &U::awaitVersionAccepted, kLate, E::VersionNoAnswer},
+    {S::SendLoaderLength, "SendLoaderLength", &U::sendLoaderLength, kWaits, E::LinkError},
+    {S::AwaitLengthHigh, "AwaitLengthHigh", &U::awaitLengthHigh, kLate, E::LoaderFailed},
+    {S::AwaitLengthLow, "AwaitLengthLow", &U::awaitLengthLow, kLate, E::LoaderFailed},
+    {S::SendLoaderBytes, "SendLoaderBytes", &U::sendLoaderBytes, kLate, E::LoaderFailed},
+    {S::AwaitLoaderRunning, "AwaitLoaderRunning", &U::awaitLoaderRunning, kLate, E::LoaderFailed},
+    {S::PrepareFlash, "PrepareFlash", &U::prepareFlash, kWaits, E::LinkError},
+    {S::AwaitFlashPrepared, "AwaitFlashPrepared", &U::awaitFlashPrepared, kWaits, E::LinkError},
+    {S::ChooseWritePlan, "ChooseWritePlan", &U::chooseWritePlan, kWaits, E::WriteFailed},
+    {S::StartBootCompare, "StartBootCompare", &U::startBootCompare, kWaits, E::WriteSetupFailed},
+    {S::CompareBootBlocks, "CompareBootBlocks", &U::compareBootBlocks, kLate, E::WriteFailed},
+    {S::WriteBootBlocks, "WriteBootBlocks", &U::writeBootBlocks, kLate, E::WriteFailed},
+    {S::WriteApplicationBlocks, "WriteApplicationBlocks", &U::writeApplicationBlocks, kLate, E::WriteFailed},
+    {S::SendChecksum, "SendChecksum", &U::sendChecksum, kLate, E::WriteFailed},
+    {S::SendEndFrame, "SendEndFrame", &U::sendEndFrame, kWaits, E::LinkError},
+    {S::AwaitRestart, "AwaitRestart", &U::awaitRestart, kWaits, E::LinkError},
+    {S::AwaitReconnect, "AwaitReconnect", &U::noAction, kWaits, E::LinkError},  // until start
+    {S::ReleaseBootLoader, "ReleaseBootLoader", &U::releaseBootLoader, kWaits, E::LinkError},
+    {S::Completed, "Completed", &U::finishUpdate, kWaits, E::LinkError},
 };
+
 
 UpdateSequencer::UpdateSequencer(UnfinishedProcessors::NoticeHandler notice,
                                  std::filesystem::path recordFile,
@@ -161,6 +176,23 @@ const platform::SerialOpenError& UpdateSequencer::openError() const { return por
 
 void UpdateSequencer::setWireObserver(WireObserver* observer) { port_->setObserver(observer); }
 
+// ---- The state table ----
+
+const UpdateSequencer::StateRule& UpdateSequencer::ruleOf(SequencerState state) {
+  static_assert(oneRowEachStateInOrder(kStates), "one row a state, in the order of the states");
+  return kStates[static_cast<size_t>(state)];
+}
+
+const char* UpdateSequencer::stateName(SequencerState state) {
+  const auto index = static_cast<size_t>(state);
+  return index < std::size(kStates) ? kStates[index].name : nullptr;
+}
+
+std::ostream& operator<<(std::ostream& out, SequencerState s) {
+  if (const char* name = UpdateSequencer::stateName(s)) return out << "SequencerState::" << name;
+  return out << "SequencerState(" << static_cast<int32_t>(s) << ")";
+}
+
 // ---- Step frame ----
 
 // An echo still missing when the reply time is up is a broken link, once
@@ -174,85 +206,15 @@ void UpdateSequencer::failIfEchoLate() {
   }
 }
 
-namespace {
-
-// States whose wait for the radio ends in a failure when the reply timer
-// runs out.
-bool failsOnTimeout(SequencerState state) {
-  switch (state) {
-    case SequencerState::SelectProcessor:
-    case SequencerState::SendAccessCode:
-    case SequencerState::AwaitZeroProbe:
-    case SequencerState::AwaitInvertedProbe:
-    case SequencerState::AwaitModelAccepted:
-    case SequencerState::AwaitVersionAccepted:
-    case SequencerState::AwaitLengthHigh:
-    case SequencerState::AwaitLengthLow:
-    case SequencerState::SendLoaderBytes:
-    case SequencerState::AwaitLoaderRunning:
-    case SequencerState::CompareBootBlocks:
-    case SequencerState::WriteBootBlocks:
-    case SequencerState::WriteApplicationBlocks:
-    case SequencerState::SendChecksum:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 // A time-out counts only in a step that left the state unchanged, so a
 // state that just moved on is never failed by the previous wait's timer.
 void UpdateSequencer::runState() {
-  const SequencerState before = state_;
-  (this->*kActions[static_cast<size_t>(before)])();
-  if (state_ != before) return;
-  if (before == SequencerState::RequestVersions && replyTimer_.remaining() == 0) {
-    event_ = Event::NoVersionBlock;
-    state_ = SequencerState::Idle;
-  } else if (failsOnTimeout(before) && replyTimer_.remaining() == 0) {
-    failByState();
-  }
+  const StateRule& rule = ruleOf(state_);
+  (this->*rule.action)();
+  if (state_ == rule.state && rule.lateReplyFails && replyTimer_.remaining() == 0) failByState();
 }
 
-void UpdateSequencer::failByState() {
-  switch (state_) {
-    case SequencerState::SelectProcessor:
-    case SequencerState::SendAccessCode:
-      fail(Event::NoBootAnswer);
-      break;
-    case SequencerState::AwaitZeroProbe:
-    case SequencerState::AwaitInvertedProbe:
-      fail(Event::LinkTestFailed);
-      break;
-    case SequencerState::AwaitModelAccepted:
-      fail(Event::ModelNoAnswer);
-      break;
-    case SequencerState::AwaitVersionAccepted:
-      fail(Event::VersionNoAnswer);
-      break;
-    case SequencerState::AwaitLengthHigh:
-    case SequencerState::AwaitLengthLow:
-    case SequencerState::SendLoaderBytes:
-    case SequencerState::AwaitLoaderRunning:
-      fail(Event::LoaderFailed);
-      break;
-    case SequencerState::ChooseWritePlan:
-    case SequencerState::CompareBootBlocks:
-    case SequencerState::WriteBootBlocks:
-    case SequencerState::WriteApplicationBlocks:
-    case SequencerState::SendChecksum:
-      fail(Event::WriteFailed);
-      break;
-    case SequencerState::StartBootCompare:
-      fail(Event::WriteSetupFailed);
-      break;
-    default:
-      fail(Event::LinkError);
-      break;
-  }
-}
+void UpdateSequencer::failByState() { fail(ruleOf(state_).failure); }
 
 void UpdateSequencer::fail(Event event) {
   event_ = event;

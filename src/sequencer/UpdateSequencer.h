@@ -86,9 +86,23 @@ class UpdateSequencer {
   // Hears every byte that goes to the radio and comes from it; null for none.
   void setWireObserver(WireObserver* observer);
 
+  // "Idle", or nullptr for a number without a state.
+  static const char* stateName(SequencerState state);
+
  private:
   using Action = void (UpdateSequencer::*)();
-  static const Action kActions[static_cast<size_t>(SequencerState::Completed) + 1];
+  // One row a state: its name, its action, whether a reply still missing
+  // when the reply timer runs out fails it, and the event it fails with
+  // (a broken echo or write, or that late reply).
+  struct StateRule {
+    SequencerState state;
+    const char* name;
+    Action action;
+    bool lateReplyFails;
+    Event failure;
+  };
+  static const StateRule kStates[];
+  static const StateRule& ruleOf(SequencerState state);
 
   // Step frame.
   void failIfEchoLate();
