@@ -18,15 +18,11 @@ namespace {
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 
-// White, with a one-pixel black frame along the window's edge.
-QPixmap backPicture(int width, int height) {
-  QPixmap picture(width, height);
-  picture.fill(Qt::white);
-  QPainter painter(&picture);
+// A one-pixel black frame along the window's edge.
+void drawFrame(QPainter& painter, int width, int height) {
   painter.setPen(QPen(Qt::black, 1));
   const QPoint corners[] = {{0, 0}, {0, height - 1}, {width - 1, height - 1}, {width - 1, 0}, {0, 0}};
   painter.drawPolyline(corners, 5);
-  return picture;
 }
 
 }  // namespace
@@ -37,13 +33,11 @@ CautionWindow::CautionWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
   setFixedSize(kWidth, kHeight);
   setBackground(this, Qt::white);
 
-  backgroundImage_ = new QLabel(this);
-  backgroundImage_->setGeometry(0, 0, kWidth, kHeight);
-  backgroundImage_->setPixmap(backPicture(kWidth, kHeight));
-
   titleImage_ = new QLabel(this);
   titleImage_->setGeometry(1, 1, 410, 140);
   titleImage_->setPixmap(titlePicture());
+  // What the picture says, for a screen reader.
+  titleImage_->setAccessibleName(QStringLiteral("ZR-5310 firmware update"));
 
   releaseLabel_ = new QLabel(QStringLiteral("Release E5"), this);
   releaseLabel_->setObjectName(QString::fromLatin1(widget_names::kReleaseLabel));
@@ -54,6 +48,7 @@ CautionWindow::CautionWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
   cautionText_->setObjectName(QString::fromLatin1(widget_names::kCautionText));
   cautionText_->setGeometry(10, 176, 392, 260);
   styleMessageBox(cautionText_, Qt::white);
+  cautionText_->setAccessibleName(QStringLiteral("Caution"));
 
   agreeButton_ = new QPushButton(this);
   agreeButton_->setObjectName(QString::fromLatin1(widget_names::kAgreeButton));
@@ -86,7 +81,17 @@ ButtonRects CautionWindow::buttonRects() const {
 void CautionWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;  // the system showing it again, not the program
-  showScreen(cautionText_, agreeButton_, declineButton_, nullptr, nullptr, buttonRects(), Screen::Caution);
+  // The window that appears takes the keyboard: keys and a screen reader
+  // follow it there.
+  activateWindow();
+  showAnnouncedScreen(cautionText_, agreeButton_, declineButton_, nullptr, nullptr, buttonRects(), Screen::Caution);
+}
+
+// The frame is painted on the white ground, not shown as a picture of its
+// own: a screen reader then meets no nameless image.
+void CautionWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  drawFrame(painter, width(), height());
 }
 
 void CautionWindow::closeEvent(QCloseEvent* event) {

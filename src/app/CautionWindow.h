@@ -38,6 +38,7 @@ class CautionWindow : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void onAgreeClicked();
@@ -45,7 +46,6 @@ class CautionWindow : public QWidget {
   ButtonRects buttonRects() const;
 
   std::function<bool()> mayClose_;
-  QLabel* backgroundImage_;
   QLabel* titleImage_;
   QLabel* releaseLabel_;
   QTextEdit* cautionText_;

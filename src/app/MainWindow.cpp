@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QProgressBar>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/CatalogueNumber.h"
+#include "app/SpokenProgressBar.h"
 #include "app/WindowLook.h"
 #include "app/TickWorker.h"
 #include "app/WidgetNames.h"
@@ -112,8 +113,10 @@ void MainWindow::layOut() {
   messageText_ = new QTextEdit(contentPanel_);
   messageText_->setObjectName(QString::fromLatin1(widget_names::kMessageText));
   styleMessageBox(messageText_, palette().color(QPalette::Button));
+  letProgramFocus(messageText_);
+  messageText_->setAccessibleName(QStringLiteral("Message"));
 
-  progressBar_ = new QProgressBar(contentPanel_);
+  progressBar_ = new SpokenProgressBar(contentPanel_);
   progressBar_->setObjectName(QString::fromLatin1(widget_names::kProgressBar));
   progressBar_->setRange(0, 255);
   progressBar_->setTextVisible(false);
@@ -143,6 +146,9 @@ void MainWindow::layOut() {
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;  // the system showing it again, not the program
+  // The window that appears takes the keyboard: keys and a screen reader
+  // follow it there.
+  activateWindow();
   display(Screen::ConnectionInstructions);
 }
 
@@ -153,6 +159,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   emit closed();
+}
+
+// Escape gives the negative answer where the screen offers one; elsewhere,
+// and above all while a processor is written, it does nothing.
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (rejectButton_->isVisible() && rejectButton_->isEnabled()) rejectButton_->click();
 }
 
 bool MainWindow::takesStart() const { return driver_->sequencer().isIdle(); }
@@ -195,8 +211,8 @@ std::string MainWindow::writingCaption(int barPosition, const std::string& title
 
 void MainWindow::showProgress() {
   const UpdateSequencer& sequencer = driver_->sequencer();
-  progressBar_->setValue(sequencer.progress());
-  const std::string caption = sequencer.isWriting() ? writingCaption(progressBar_->value(), title_) : title_;
+  progressBar_->setPosition(sequencer.progress());
+  const std::string caption = sequencer.isWriting() ? writingCaption(progressBar_->position(), title_) : title_;
   const QString text = QString::fromLatin1(caption.c_str());
   if (windowTitle() != text) setWindowTitle(text);
 }
@@ -205,6 +221,8 @@ void MainWindow::display(Screen screen, bool beep) {
   currentScreen_ = screen;
   if (beep) platform::beep();
   const std::string minutes = driver_->minutesText();
-  showScreen(messageText_, acceptButton_, rejectButton_, progressBar_,
-             screen == Screen::UpdateQuestion ? &minutes : nullptr, buttonRects_, screen);
+  // A screen reader names the bar after the processor being written.
+  progressBar_->setAccessibleName(QString::fromLatin1(writtenProcessorName(screen)));
+  showAnnouncedScreen(messageText_, acceptButton_, rejectButton_, progressBar_,
+                      screen == Screen::UpdateQuestion ? &minutes : nullptr, buttonRects_, screen);
 }

@@ -9,7 +9,6 @@
 #include "update/Screen.h"
 #include "update/UpdateDriver.h"
 
-class QProgressBar;
 class QPushButton;
 class QTextEdit;
 class AppEnvironment;
@@ -17,6 +16,7 @@ class TextCatalogue;
 class UpdateDriver;
 class WireTrace;
 class TickWorker;
+class SpokenProgressBar;
 
 // The main window, where the whole update happens: a message box, a progress
 // bar and two buttons whose meaning follows the screen on view. It owns the
@@ -58,6 +58,7 @@ class MainWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;   // FormShow
   void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void layOut();
@@ -68,13 +69,12 @@ class MainWindow : public QWidget {
   void showProgress();
   void display(Screen screen, bool beep = false);
 
-
   QWidget* framePanel_;
   QWidget* contentPanel_;
   QTextEdit* messageText_;
   QPushButton* rejectButton_;
   QPushButton* acceptButton_;
-  QProgressBar* progressBar_;
+  SpokenProgressBar* progressBar_;
 
   std::string title_;
   Screen currentScreen_ = Screen::Caution;

@@ -3,10 +3,13 @@
 #include <QColor>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "sequencer/TargetTable.h"
 #include "update/MessageTable.h"
 
 namespace {
@@ -27,9 +30,31 @@ void placeButton(QPushButton* button, int left, int height, int top, int width) 
   button->setGeometry(left, top, width, height);
 }
 
+// Alt and the caption's first letter press the button, as an underlined
+// letter would, without marking the caption. The key follows the caption
+// from screen to screen; a hidden or disabled button takes no key.
+void keepMnemonic(QPushButton* button) {
+  auto* shortcut = button->findChild<QShortcut*>();
+  if (shortcut == nullptr) {
+    shortcut = new QShortcut(button);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
+  const QString caption = button->text();
+  shortcut->setKey(caption.isEmpty() ? QKeySequence() : QKeySequence(QStringLiteral("Alt+") + caption.front()));
+}
+
 void setUpButton(QPushButton* button, const char* caption, bool visible) {
   button->setText(QString::fromLatin1(caption));
   button->setVisible(visible);
+  keepMnemonic(button);
+}
+
+// The button a screen focuses: the second when shown, else the first when
+// shown, else none.
+QPushButton* focusedButton(const ScreenRow& row, QPushButton* first, QPushButton* second) {
+  if (row.secondVisible != 0) return second;
+  if (row.firstVisible != 0) return first;
+  return nullptr;
 }
 
 void focusButton(QPushButton* button) {
@@ -78,8 +103,29 @@ void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgre
     placeButton(first, layout.secondLeft, layout.secondHeight, layout.secondTop,
                 layout.secondWidth);
 
-  if (row.secondVisible != 0)
-    focusButton(second);
-  else if (row.firstVisible != 0)
-    focusButton(first);
+  if (QPushButton* focused = focusedButton(row, first, second)) focusButton(focused);
+}
+
+QString spokenScreenText(Screen screen, const std::string* minutesText) {
+  QStringList lines;
+  for (const std::string& line : screenLines(screen, minutesText)) lines.append(displayText(line));
+  return lines.join(QLatin1Char('\n'));
+}
+
+void showAnnouncedScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
+                         const std::string* minutesText, const ButtonRects& layout, Screen screen) {
+  if (!isScreen(screen)) return;
+  QWidget* speaker = focusedButton(screenRow(screen), first, second);
+  if (speaker == nullptr) speaker = box;
+  for (QWidget* widget : std::initializer_list<QWidget*>{box, first, second})
+    if (widget != speaker) widget->setAccessibleDescription(QString());
+  speaker->setAccessibleDescription(spokenScreenText(screen, minutesText));
+  showScreen(box, first, second, bar, minutesText, layout, screen);
+  if (speaker == box && box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
+}
+
+const char* writtenProcessorName(Screen screen) {
+  if (!isWritingScreen(screen)) return nullptr;
+  // The writing screens follow the processors in update order.
+  return kTargets[size_t(int(screen) - int(Screen::WritingMainCpu))].name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "update/Screen.h"
@@ -35,3 +36,19 @@ void showScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgre
 // a minutes text the writing-time placeholder is filled in, and "minutes"
 // becomes "minute" when the number is 1.
 void addMessageLine(QTextEdit* box, int index, const std::string* minutesText);
+
+// Shows the screen as showScreen does, so that a screen reader hears it: the
+// object that will hold the focus (the focused button, or the box where the
+// screen has no button) carries the screen's text as its description, set
+// before the focus moves, so that a reader speaks it with the focus, or at
+// once when the focus is already there. The other two lose theirs. A box
+// that is disabled is never focused.
+void showAnnouncedScreen(QTextEdit* box, QPushButton* first, QPushButton* second, QProgressBar* bar,
+                         const std::string* minutesText, const ButtonRects& layout, Screen screen);
+
+// The screen's lines as a screen reader hears them, one line each.
+QString spokenScreenText(Screen screen, const std::string* minutesText);
+
+// The name of the processor a writing screen shows ("MAIN CPU"); null for
+// any other screen.
+const char* writtenProcessorName(Screen screen);

@@ -1,6 +1,7 @@
 #include "app/WindowLook.h"
 
 #include <QPalette>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -46,4 +47,13 @@ void styleMessageBox(QTextEdit* box, const QColor& background) {
   }
   box->setPalette(palette);
   box->setEnabled(false);
+}
+
+void letProgramFocus(QTextEdit* box) {
+  box->setEnabled(true);
+  box->setTextInteractionFlags(Qt::NoTextInteraction);
+  box->setContextMenuPolicy(Qt::NoContextMenu);
+  // A disabled scroll bar takes no turn of the wheel.
+  box->verticalScrollBar()->setEnabled(false);
+  box->horizontalScrollBar()->setEnabled(false);
 }

@@ -25,3 +25,8 @@ void setBackground(QWidget* widget, const QColor& colour);
 // read-only and disabled, on the given background. Its lines keep their own
 // colours (a disabled box would otherwise grey them).
 void styleMessageBox(QTextEdit* box, const QColor& background);
+
+// Lets the program give a message box the focus, so that a screen reader
+// follows it to a screen without buttons; the user still cannot focus it,
+// select in it, turn it with the wheel or open a menu in it.
+void letProgramFocus(QTextEdit* box);

@@ -59,6 +59,7 @@ TEST(CautionWindow, NoEscapeOrEnterOnTheFocusedButtonEndTheProgram) {
       },
       [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Return); },
       [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Space); },
+      [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_N, Qt::AltModifier); },
   };
   for (const auto& refuse : refusals) {
     ShownCautionWindow w;
@@ -69,10 +70,34 @@ TEST(CautionWindow, NoEscapeOrEnterOnTheFocusedButtonEndTheProgram) {
 }
 
 TEST(CautionWindow, YesWithoutAMainWindowOnlyHides) {
+  const std::function<void(ShownCautionWindow&)> agreements[] = {
+      [](ShownCautionWindow& w) { QTest::mouseClick(w.yes, Qt::LeftButton); },
+      [](ShownCautionWindow& w) { QTest::keyClick(w.form.focusWidget(), Qt::Key_Y, Qt::AltModifier); },
+      [](ShownCautionWindow& w) {
+        QTest::keyClick(w.form.focusWidget(), Qt::Key_Tab);  // from No round to Yes
+        QTest::keyClick(w.form.focusWidget(), Qt::Key_Return);
+      },
+  };
+  for (const auto& agree : agreements) {
+    ShownCautionWindow w;
+    QSignalSpy agreed(&w.form, &CautionWindow::agreed);
+    agree(w);
+    EXPECT_EQ(agreed.count(), 1);
+    EXPECT_FALSE(w.form.isVisible());
+    EXPECT_EQ(w.closed.count(), 0);
+  }
+}
+
+// A screen reader meets the caution as the one text it names, hears it with
+// the focus on No, and finds the title picture described.
+TEST(CautionWindow, ScreenReaderHearsTheCautionOnNo) {
   ShownCautionWindow w;
-  QTest::mouseClick(w.yes, Qt::LeftButton);
-  EXPECT_FALSE(w.form.isVisible());
-  EXPECT_EQ(w.closed.count(), 0);
+  const QTextEdit* box = w.form.findChild<QTextEdit*>(widget_names::kCautionText);
+  EXPECT_EQ(box->accessibleName(), "Caution");
+  EXPECT_EQ(w.no->accessibleDescription(), box->toPlainText());
+  EXPECT_EQ(w.yes->accessibleDescription(), QString());
+  for (const QLabel* label : w.form.findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().isEmpty() && label->accessibleName().isEmpty()) << "a picture without a name";
 }
 
 }  // namespace

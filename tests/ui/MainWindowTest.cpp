@@ -145,8 +145,8 @@ struct Reach {
   std::function<void(UpdateWindows&, FakeLibrary&)> go;
 };
 
-TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
-  const Reach reaches[] = {
+// The screens reached without a radio on which the user may leave.
+const Reach kLeavableReaches[] = {
       {"never shown", Screen::Caution, [](UpdateWindows&, FakeLibrary&) {}},
       {"instructions", Screen::ConnectionInstructions, [](UpdateWindows& w, FakeLibrary&) { w.Agree(); }},
       {"two radios", Screen::SeveralRadios,
@@ -157,8 +157,10 @@ TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
          w.start()->click();
          w.WaitForScreen(Screen::SeveralRadios, kScreenWaitMs);
        }},
-  };
-  for (const Reach& reach : reaches) {
+};
+
+TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
+  for (const Reach& reach : kLeavableReaches) {
     SCOPED_TRACE(reach.name);
     FakeLibrary fake(FAKE_DEVFINDER);
     UpdateWindows w(FAKE_DEVFINDER);
@@ -168,6 +170,42 @@ TEST(MainWindow, ClosingIsAllowedOutsideTheWritingScreensAndEndsTheProgram) {
     EXPECT_TRUE(w.Ended());
     EXPECT_FALSE(w.caution.isVisible());
   }
+}
+
+// Escape is the negative answer, "Cancel" here, pressed where the focus is.
+TEST(MainWindow, EscapeCancelsWhereThereIsCancel) {
+  for (const Reach& reach : kLeavableReaches) {
+    if (reach.screen == Screen::Caution) continue;  // the window is not on view
+    SCOPED_TRACE(reach.name);
+    FakeLibrary fake(FAKE_DEVFINDER);
+    UpdateWindows w(FAKE_DEVFINDER);
+    reach.go(w, fake);
+    ASSERT_EQ(w.form->currentScreen(), reach.screen);
+    ASSERT_EQ(w.Exit()->text(), "Cancel");
+    QTest::keyClick(w.form->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(w.Ended());
+  }
+}
+
+// The screen reader's view of the main window: the message box names
+// itself, carries no description of its own where a button speaks, and
+// takes the focus, with the screen's text, where no button is shown.
+TEST(MainWindow, SearchingScreenTakesTheFocusToTheMessage) {
+  FakeLibrary fake(FAKE_DEVFINDER);
+  UpdateWindows w(FAKE_DEVFINDER);
+  w.Agree();
+  EXPECT_EQ(w.Message()->accessibleName(), "Message");
+  EXPECT_EQ(w.Exit()->accessibleDescription(), w.Message()->toPlainText());
+  EXPECT_EQ(w.Message()->accessibleDescription(), QString());
+  w.start()->click();
+  ASSERT_EQ(w.form->currentScreen(), Screen::Searching);
+  EXPECT_EQ(w.form->focusWidget(), w.Message());
+  EXPECT_EQ(w.Message()->accessibleDescription(), "Connecting to the ZR-5310.");
+  EXPECT_EQ(w.Exit()->accessibleDescription(), QString());
+  // Nothing to answer: Escape leaves the search alone.
+  QTest::keyClick(w.form->focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(w.Ended());
+  EXPECT_EQ(w.form->currentScreen(), Screen::Searching);
 }
 
 // ---- With the simulated radio ----
@@ -225,6 +263,17 @@ TEST(MainWindow, NoOnTheQuestionsReleasesTheRadio) {
     const QJsonObject summary = radio.stop();
     EXPECT_EQ(summary["releases"].toInt(), 1);
   }
+}
+
+// Escape is "No" on the questions: the radio is released as well.
+TEST(MainWindow, EscapeOnTheUpdateQuestionReleasesTheRadio) {
+  SimulatedRadio radio;
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
+  QTest::keyClick(w.form->focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(w.Ended());
+  EXPECT_EQ(radio.stop()["releases"].toInt(), 1);
 }
 
 TEST(MainWindow, YesOnTheDowngradeQuestionAsksToStart) {

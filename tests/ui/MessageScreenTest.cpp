@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/MessageScreen.h"
+#include "app/WindowLook.h"
 #include "ui/UiTestApp.h"
 
 namespace {
@@ -272,6 +275,8 @@ struct ScreenWindow {
     bar = new QProgressBar(&window);
     other = new QLineEdit(&window);
     window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
   }
   void prepare() {
     first->setEnabled(false);
@@ -366,6 +371,115 @@ TEST(MessageScreen, EveryScreenShowsItsLinesButtonsBarAndFocus) {
       EXPECT_FALSE(w.second->isEnabled());
       EXPECT_EQ(w.window.focusWidget(), w.other);
     }
+  }
+}
+
+// What a widget's description read when the widget took the focus: what a
+// screen reader speaks with the focus.
+class DescriptionOnFocus : public QObject {
+ public:
+  explicit DescriptionOnFocus(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
+  QObject* focused = nullptr;
+  QString description;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      focused = watched;
+      description = static_cast<QWidget*>(watched)->accessibleDescription();
+    }
+    return false;
+  }
+};
+
+// A screen reader hears every screen: what takes the focus (the focused
+// button, or the box where there is none) carries the screen's text, and
+// has it before the focus arrives, so that the reader speaks it once, with
+// the focus.
+TEST(MessageScreen, EveryScreenIsAnnouncedByWhatTakesTheFocus) {
+  ScreenWindow w;
+  letProgramFocus(w.box);
+  for (const ScreenCase& c : kScreens) {
+    SCOPED_TRACE(::testing::Message() << c.screen);
+    w.prepare();
+    DescriptionOnFocus heard{w.box, w.first, w.second};
+    showAnnouncedScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, c.screen);
+
+    expectLines(w.box, c.lines);
+    QWidget* speaker = c.secondVisible ? w.second : c.firstVisible ? w.first : static_cast<QWidget*>(w.box);
+    EXPECT_EQ(w.window.focusWidget(), speaker);
+    EXPECT_EQ(heard.focused, speaker);
+    EXPECT_EQ(heard.description, w.box->toPlainText());
+    EXPECT_EQ(speaker->accessibleDescription(), w.box->toPlainText());
+    for (QWidget* widget : std::initializer_list<QWidget*>{w.box, w.first, w.second}) {
+      if (widget != speaker) {
+        EXPECT_EQ(widget->accessibleDescription(), QString());
+      }
+    }
+  }
+}
+
+// Where the focus is already on the object that speaks, the changed
+// description alone tells the reader.
+TEST(MessageScreen, AScreenWhoseSpeakerHoldsTheFocusIsHeardByItsDescription) {
+  ScreenWindow w;
+  letProgramFocus(w.box);
+  const std::pair<Screen, Screen> steps[] = {{Screen::DowngradeQuestion, Screen::UpdateQuestion},
+                                             {Screen::SearchingBeforeWriting, Screen::WritingMainCpu},
+                                             {Screen::WritingDvDsp, Screen::WritingIfDsp}};
+  for (const auto& [before, after] : steps) {
+    SCOPED_TRACE(::testing::Message() << after);
+    showAnnouncedScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, before);
+    QWidget* speaker = w.window.focusWidget();
+    const QString earlier = speaker->accessibleDescription();
+    showAnnouncedScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, after);
+    EXPECT_EQ(w.window.focusWidget(), speaker);
+    EXPECT_NE(speaker->accessibleDescription(), earlier);
+    EXPECT_EQ(speaker->accessibleDescription(), w.box->toPlainText());
+  }
+}
+
+// A box the user only reads, as the caution window's is, never takes the
+// focus: the screens without buttons leave it where it was.
+TEST(MessageScreen, ADisabledBoxIsNeverFocused) {
+  ScreenWindow w;
+  styleMessageBox(w.box, Qt::white);
+  w.prepare();
+  showAnnouncedScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, Screen::Searching);
+  EXPECT_EQ(w.window.focusWidget(), w.other);
+  EXPECT_EQ(w.box->accessibleDescription(), "Connecting to the ZR-5310.");
+}
+
+// Alt and a caption's first letter press that button, and follow the
+// captions from screen to screen; a hidden button takes no key.
+TEST(MessageScreen, AltAndTheCaptionsFirstLetterPressTheButton) {
+  struct Case {
+    Screen screen;
+    Qt::Key key;
+    int firstClicks;
+    int secondClicks;
+  };
+  const Case cases[] = {
+      {Screen::Caution, Qt::Key_Y, 1, 0},          {Screen::Caution, Qt::Key_N, 0, 1},
+      {Screen::ConnectionInstructions, Qt::Key_O, 1, 0}, {Screen::ConnectionInstructions, Qt::Key_C, 0, 1},
+      {Screen::ConnectionInstructions, Qt::Key_Y, 0, 0}, {Screen::RadioNotFound, Qt::Key_R, 1, 0},
+      {Screen::Completed, Qt::Key_O, 1, 0},        {Screen::Completed, Qt::Key_C, 0, 0},
+      {Screen::WritingMainCpu, Qt::Key_O, 0, 0},
+  };
+  ScreenWindow w;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.screen << " key " << c.key);
+    showAnnouncedScreen(w.box, w.first, w.second, w.bar, nullptr, kLayout, c.screen);
+    w.first->setEnabled(true);
+    QSignalSpy first(w.first, &QPushButton::clicked);
+    QSignalSpy second(w.second, &QPushButton::clicked);
+    QTest::keyClick(&w.window, c.key, Qt::AltModifier);
+    EXPECT_EQ(first.count(), c.firstClicks);
+    EXPECT_EQ(second.count(), c.secondClicks);
+    EXPECT_FALSE(w.first->text().contains('&'));
+    EXPECT_FALSE(w.second->text().contains('&'));
   }
 }
 

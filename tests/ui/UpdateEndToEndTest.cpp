@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WidgetNames.h"
 #include "sequencer/SegmentTable.h"
 #include "sequencer/TargetTable.h"
 #include "ui/UpdateWindows.h"
@@ -75,13 +79,22 @@ struct WritingWatch {
   int closesAllowed = 0;
   int startEnabled = 0;
   int badCaptions = 0;
+  int messageFocused = 0;               // writing screens with the focus on the message
+  std::set<std::string> spokenBar;      // the bar's names a screen reader hears
 
   void look(UpdateWindows& w) {
     const Screen screen = w.form->currentScreen();
     if (screens.empty() || screens.back() != screen) {
       screens.push_back(screen);
-      // Neither window may close while a processor is written.
-      if (isWritingScreen(screen)) closesAllowed += int(w.form->close()) + int(w.caution.close());
+      // Neither window may close while a processor is written, nor does
+      // Escape answer anything there.
+      if (isWritingScreen(screen)) {
+        closesAllowed += int(w.form->close()) + int(w.caution.close());
+        QTest::keyClick(w.form->focusWidget() ? w.form->focusWidget() : w.form.get(), Qt::Key_Escape);
+        closesAllowed += int(w.Ended());
+        if (w.form->focusWidget() == w.Message()) ++messageFocused;
+        spokenBar.insert(w.form->findChild<QProgressBar*>(widget_names::kProgressBar)->accessibleName().toStdString());
+      }
     }
     if (!isWritingScreen(screen)) return;
     if (w.start()->isEnabled()) ++startEnabled;
@@ -124,11 +137,15 @@ TEST(UpdateEndToEnd, BlankRadioIsWrittenCompletelyThroughTheWindows) {
   EXPECT_EQ(watch.closesAllowed, 0);
   EXPECT_EQ(watch.startEnabled, 0);
   EXPECT_EQ(watch.badCaptions, 0);
+  EXPECT_EQ(watch.messageFocused, 5);
+  EXPECT_EQ(watch.spokenBar, (std::set<std::string>{"MAIN CPU", "CONTROLLER CPU", "SUB CPU", "DV DSP", "IF DSP"}));
   EXPECT_TRUE(w.form->isVisible());
   EXPECT_EQ(w.beeps, 0);
   ASSERT_TRUE(w.RunTicks(2));
   EXPECT_EQ(w.form->windowTitle(), kTitle);
   EXPECT_EQ(w.start()->text(), "OK");
+  QTest::keyClick(w.form->focusWidget(), Qt::Key_Escape);  // no negative answer here
+  EXPECT_FALSE(w.Ended());
 
   w.start()->click();  // OK on "completed" ends the program
   EXPECT_TRUE(w.Ended());

@@ -12,7 +12,6 @@
 #include "app/MainWindow.h"
 #include "app/CautionWindow.h"
 #include "app/WidgetNames.h"
-#include "sequencer/TargetTable.h"
 
 namespace {
 
@@ -102,9 +101,7 @@ void DemoWalker::reportProgress() {
   if (tenth == lastTenth_) return;
   lastTenth_ = tenth;
   sinceChange_.restart();
-  // The writing screens follow the processors in update order.
-  const auto index = static_cast<size_t>(static_cast<int>(*lastScreen_) - static_cast<int>(Screen::WritingMainCpu));
-  std::printf("  %-15s %s\n", kTargets[index].name,
+  std::printf("  %-15s %s\n", writtenProcessorName(*lastScreen_),
               mainWindow_.windowTitle().toLatin1().constData());
   std::fflush(stdout);
   if (!halfwayShot_ && tenth >= 5) {
