@@ -1,8 +1,10 @@
 #include "sequencer/TargetVersion.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "sequencer/EmbeddedFirmware.h"
 
@@ -74,8 +76,14 @@ bool decidedByField(std::span<const uint8_t, kVersionBlockSize> block, const Tar
   return false;
 }
 
+// A version text as an image holds it.
+struct VersionText {
+  uint8_t bytes[kMaxVersionLength]{};
+  int32_t length = 0;
+};
+
 // Byte by byte, unsigned: the difference at the first byte that differs.
-int32_t compareWithImage(const uint8_t* field, const TargetInfo& info, const MemoryImage& firmware) {
+int32_t compareWithText(const uint8_t* field, const TargetInfo& info, const VersionText& carried) {
   uint8_t reported[kMaxVersionLength];
   int32_t length = info.blockLength;
   if (info.target == Processor::DvDsp) {
@@ -83,12 +91,33 @@ int32_t compareWithImage(const uint8_t* field, const TargetInfo& info, const Mem
   } else {
     std::memcpy(reported, field, length);
   }
-  uint8_t carried[kMaxVersionLength];
-  length = std::min(length, readImageVersion(firmware, info, carried));
+  length = std::min(length, carried.length);
   for (int32_t i = 0; i < length; ++i) {
-    if (reported[i] != carried[i]) return int32_t{reported[i]} - int32_t{carried[i]};
+    if (reported[i] != carried.bytes[i]) return int32_t{reported[i]} - int32_t{carried.bytes[i]};
   }
   return 0;
+}
+
+// The carried firmware's version text of each processor, none where its
+// record cannot be read. Read once: the firmware the program carries never
+// changes while it runs, and every comparison would otherwise unpack a
+// whole segment for a few bytes.
+const std::optional<VersionText>& carriedVersion(const TargetInfo& info) {
+  static const auto versions = [] {
+    std::array<std::optional<VersionText>, kProcessorCount> read;
+    for (const TargetInfo& target : kTargets) {
+      // Only the version text is read, and every address outside the
+      // segment reads as fill whatever the capacity, so the segment's own
+      // length is enough for this throw-away image.
+      const int32_t segment = target.firmwareSegment;
+      const auto firmware = loadSegmentImage(segment, kSegments[segment].length(), target.addressBase);
+      if (!firmware) continue;
+      VersionText& text = read[processorIndex(target.target)].emplace();
+      text.length = readImageVersion(*firmware, target, text.bytes);
+    }
+    return read;
+  }();
+  return versions[processorIndex(info.target)];
 }
 
 }  // namespace
@@ -119,7 +148,9 @@ int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Process
   if (info == nullptr || decidedByField(block, *info, regionFlag, malformed, result)) {
     return result;
   }
-  return compareWithImage(block.data() + info->blockOffset, *info, firmware);
+  VersionText carried;
+  carried.length = readImageVersion(firmware, *info, carried.bytes);
+  return compareWithText(block.data() + info->blockOffset, *info, carried);
 }
 
 int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Processor target,
@@ -129,18 +160,13 @@ int32_t compareTarget(std::span<const uint8_t, kVersionBlockSize> block, Process
   if (info == nullptr || decidedByField(block, *info, regionFlag, malformed, result)) {
     return result;
   }
-  // Only the version text is read, and every address outside the segment
-  // reads as fill whatever the capacity, so the segment's own length is
-  // enough for this throw-away image.
-  const int32_t segment = info->firmwareSegment;
-  const auto firmware =
-      loadSegmentImage(segment, kSegments[segment].length(), info->addressBase);
   // Unreadable firmware proves nothing about the radio: counting it as equal
   // would let a skipped processor end in "no update needed" or "completed".
   // As older it leads to the target loading, which fails before anything is
   // sent to the radio and says so.
-  if (!firmware) return -1;
-  return compareWithImage(block.data() + info->blockOffset, *info, *firmware);
+  const std::optional<VersionText>& carried = carriedVersion(*info);
+  if (!carried) return -1;
+  return compareWithText(block.data() + info->blockOffset, *info, *carried);
 }
 
 namespace {
@@ -168,9 +194,6 @@ std::string reportedVersionText(std::span<const uint8_t, kVersionBlockSize> bloc
 }
 
 std::string carriedVersionText(const TargetInfo& target) {
-  const int32_t segment = target.firmwareSegment;
-  const auto firmware = loadSegmentImage(segment, kSegments[segment].length(), target.addressBase);
-  if (!firmware) return {};
-  uint8_t text[kMaxVersionLength];
-  return readableText(text, readImageVersion(*firmware, target, text));
+  const std::optional<VersionText>& carried = carriedVersion(target);
+  return carried ? readableText(carried->bytes, carried->length) : std::string();
 }
