@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libudev-dev umockdev libumockdev-dev
   xvfb xauth x11-utils
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi xdotool
   dpkg-dev desktop-file-utils appstream file man-db udev
 )
 [ $# -eq 0 ] || packages=("$@")
