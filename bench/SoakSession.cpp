@@ -182,7 +182,7 @@ std::string FlashDifferences(const QString& dumpDir) {
 }
 
 std::string RecordedProcessors(const QString& portDir) {
-  const UnfinishedProcessors record(SeqRunner::RecordFile(portDir), {});
+  const UnfinishedProcessors record({SeqRunner::RecordFile(portDir), {}}, {});
   std::string names;
   for (const Processor t : kProcessors) {
     if (record.contains(t)) names += (names.empty() ? "" : ", ") + std::string(findTarget(t)->name);

@@ -23,9 +23,14 @@ FoundDevices scanDevices() {
   return platform::portDirectory().empty() ? scanUsbSerialDevices() : scanPortDirectory();
 }
 
+bool continuesACharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 void fillRecord(const FoundDevice& device, UsbDevInfo& record) {
   record.comPort = device.port;
-  const size_t length = std::min(device.name.size(), sizeof record.name - 1);
+  // A name too long for the record is cut where a character begins: cut
+  // inside one, it would end in bytes that are no text.
+  size_t length = std::min(device.name.size(), sizeof record.name - 1);
+  while (length > 0 && length < device.name.size() && continuesACharacter(device.name[length])) --length;
   std::memcpy(record.name, device.name.data(), length);
   record.name[length] = '\0';
 }

@@ -37,7 +37,7 @@ std::string fileText(const std::filesystem::path& file) {
 const std::string& headerLine() {
   static const std::string header = [] {
     const std::filesystem::path file = folder().path() / "empty";
-    UnfinishedProcessors record(file, nullptr);
+    UnfinishedProcessors record({file, {}}, nullptr);
     record.add(Processor::MainCpu);
     record.remove(Processor::MainCpu);
     std::string text = fileText(file);
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out << text;
   }
   int notices = 0;
-  UnfinishedProcessors record(recordFile(), [&notices](const std::string&) { ++notices; });
+  UnfinishedProcessors record({recordFile(), {}}, [&notices](const std::string&) { ++notices; });
   const std::optional<Set> named = namedIn(text);
   Set all;
   all.fill(true);
@@ -98,8 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Changing one processor rewrites the file; the next run reads the same.
   const Processor changed = kProcessors[size % kProcessorCount];
-  record.contains(changed) ? record.remove(changed) : record.add(changed);
-  const UnfinishedProcessors next(recordFile(), nullptr);
+  if (record.contains(changed)) {
+    record.remove(changed);
+  } else {
+    record.add(changed);
+  }
+  const UnfinishedProcessors next({recordFile(), {}}, nullptr);
   fuzzCheck(contents(next) == contents(record), "what the record writes, it reads back");
   return 0;
 }

@@ -71,7 +71,7 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
 void MainWindow::openTrace(UpdateDriver::Handlers& handlers) {
   const char* path = std::getenv("ZR5310_TRACE");
   if (path == nullptr || *path == '\0') return;
-  trace_ = std::make_unique<WireTrace>(path);
+  trace_ = std::make_unique<WireTrace>(path, [](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
   if (!trace_->isOpen()) {
     std::fprintf(stderr, "cannot write the trace: %s\n", trace_->error().c_str());
     trace_.reset();

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -43,8 +44,12 @@ int programEntry(int argc, char** argv, AppEnvironment& environment, TextCatalog
   char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : defaultName, nullptr};
   int qtArgc = 1;
 
-  // A second copy ends before it touches the display, so it shows nothing.
-  if (environment.isFirstInstance() == 0) return 0;
+  // A second copy ends before it touches the display, so it shows nothing;
+  // a lock that could not be made at all is told on the terminal.
+  if (environment.isFirstInstance() == 0) {
+    if (!environment.lockProblem().empty()) std::fprintf(stderr, "%s\n", environment.lockProblem().c_str());
+    return 0;
+  }
 
   // Made here rather than with the windows: the fatal boxes need it.
   QApplication application(qtArgc, qtArgv);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/ShownText.h"
 #include "platform/PortPath.h"
 
 namespace {
@@ -49,7 +50,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       line.command = *commandNamed(word);
       commandGiven = true;
     } else {
-      return {std::nullopt, "not understood: " + word};
+      return {std::nullopt, "not understood: " + ShownText::plain(word)};
     }
   }
   if (!commandGiven) return {std::nullopt, "a command is missing: list, versions or update"};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "cli/ShownText.h"
 #include "sequencer/TargetTable.h"
 
 namespace {
@@ -37,23 +38,6 @@ std::string withNewlines(const std::string& text) {
 
 }  // namespace
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 void Reporter::endLine() {
   if (!lineOpen_) return;
   std::fputc('\n', stdout);
@@ -70,7 +54,7 @@ void Reporter::screen(Screen screen, const std::vector<std::string>& lines, bool
       text += line;
     }
     std::printf("{\"type\":\"screen\",\"screen\":%s,\"failure\":%s,\"text\":%s}\n",
-                jsonString(screenName(screen)).c_str(), failure ? "true" : "false", jsonString(text).c_str());
+                ShownText::json(screenName(screen)).c_str(), failure ? "true" : "false", ShownText::json(text).c_str());
     if (!failure) return;
   }
   std::FILE* out = failure ? stderr : stdout;
@@ -81,8 +65,8 @@ void Reporter::screen(Screen screen, const std::vector<std::string>& lines, bool
 void Reporter::event(Event event, Processor target) {
   if (style_ != Style::Json) return;
   std::printf("{\"type\":\"event\",\"event\":%s,\"code\":%d,\"processor\":%s}\n",
-              jsonString(valueName(event)).c_str(), static_cast<int>(event),
-              jsonString(processorName(target)).c_str());
+              ShownText::json(valueName(event)).c_str(), static_cast<int>(event),
+              ShownText::json(processorName(target)).c_str());
   std::fflush(stdout);
 }
 
@@ -102,7 +86,7 @@ void Reporter::progress(Processor processor, int32_t progress, uint64_t bytes, d
   lastTenth_ = tenth;
   if (style_ == Style::Json)
     std::printf("{\"type\":\"progress\",\"processor\":%s,\"percent\":%d,\"bytes\":%llu,\"seconds\":%.1f}\n",
-                jsonString(processorName(processor)).c_str(), percent, static_cast<unsigned long long>(bytes),
+                ShownText::json(processorName(processor)).c_str(), percent, static_cast<unsigned long long>(bytes),
                 seconds);
   else
     std::printf("  %-15s %3d %%  %llu bytes  %.0f B/s\n", processorName(processor), percent,
@@ -116,11 +100,11 @@ void Reporter::versions(const std::vector<VersionRow>& rows) {
   for (const VersionRow& row : rows) {
     if (style_ == Style::Json)
       std::printf("{\"type\":\"version\",\"processor\":%s,\"radio\":%s,\"carried\":%s,\"verdict\":%s}\n",
-                  jsonString(processorName(row.processor)).c_str(), jsonString(row.inRadio).c_str(),
-                  jsonString(row.carried).c_str(), jsonString(verdictText(row.verdict)).c_str());
+                  ShownText::json(processorName(row.processor)).c_str(), ShownText::json(row.inRadio).c_str(),
+                  ShownText::json(row.carried).c_str(), ShownText::json(verdictText(row.verdict)).c_str());
     else
-      std::printf("%-15s %-18s %-18s %s\n", processorName(row.processor), row.inRadio.c_str(), row.carried.c_str(),
-                  verdictText(row.verdict));
+      std::printf("%-15s %-18s %-18s %s\n", processorName(row.processor), ShownText::plain(row.inRadio).c_str(),
+                  row.carried.c_str(), verdictText(row.verdict));
   }
   std::fflush(stdout);
 }
@@ -128,18 +112,18 @@ void Reporter::versions(const std::vector<VersionRow>& rows) {
 void Reporter::device(const RadioFinder::Device& device, const std::string& path, bool isRadio) {
   if (style_ == Style::Json)
     std::printf("{\"type\":\"device\",\"port\":%d,\"device\":%s,\"name\":%s,\"radio\":%s}\n", device.port,
-                jsonString(path).c_str(), jsonString(device.name).c_str(), isRadio ? "true" : "false");
+                ShownText::json(path).c_str(), ShownText::json(device.name).c_str(), isRadio ? "true" : "false");
   else
-    std::printf("%4d  %-24s %-32s %s\n", device.port, path.c_str(), device.name.c_str(),
-                isRadio ? "ZR-5310" : "-");
+    std::printf("%4d  %-24s %-32s %s\n", device.port, ShownText::plain(path).c_str(),
+                ShownText::plain(device.name).c_str(), isRadio ? "ZR-5310" : "-");
   std::fflush(stdout);
 }
 
 void Reporter::warning(const std::string& text) {
   endLine();
   if (style_ == Style::Json) {
-    std::printf("{\"type\":\"warning\",\"text\":%s}\n", jsonString(text).c_str());
+    std::printf("{\"type\":\"warning\",\"text\":%s}\n", ShownText::json(text).c_str());
     std::fflush(stdout);
   }
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", ShownText::plain(text).c_str());
 }

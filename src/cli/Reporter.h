@@ -38,6 +38,3 @@ class Reporter {
   int lastTenth_ = -1;
   bool lineOpen_ = false;
 };
-
-// `text` as a JSON string, quotes included.
-std::string jsonString(const std::string& text);

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -126,8 +125,8 @@ void UpdateSession::answer(Screen question) {
 bool UpdateSession::userSaysYes(Screen) {
   std::printf("Answer yes or no [y/N]: ");
   std::fflush(stdout);
-  std::string reply;
-  if (!std::getline(std::cin, reply)) return false;
+  const std::optional<std::string> reply = interrupts_.readLine();
+  if (!reply) return false;
   return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
 }
 
@@ -139,7 +138,8 @@ void UpdateSession::decline(const std::string& why) {
 
 bool UpdateSession::handleInterrupts() {
   const int count = interrupts_.take();
-  if (count == 0) return false;
+  const bool terminated = interrupts_.terminated();
+  if (count == 0 && !terminated) return false;
   const auto now = std::chrono::steady_clock::now();
   if (!driver_->sequencer().isWriting()) {
     // A radio already spoken to is told that nothing will be written.
@@ -147,7 +147,8 @@ bool UpdateSession::handleInterrupts() {
     reporter_.warning("Interrupted; nothing more was written.");
     return true;
   }
-  const bool second = count > 1 || (warnedAt_ && now - *warnedAt_ <= kSecondInterruptWithin);
+  // SIGTERM asks to stop now, as a second Ctrl-C does.
+  const bool second = terminated || count > 1 || (warnedAt_ && now - *warnedAt_ <= kSecondInterruptWithin);
   if (second) {
     reporter_.warning("Stopped. The processor cut short is written again by the next run.");
     return true;

@@ -13,6 +13,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCode.h"
 #include "cli/Reporter.h"
+#include "cli/ShownText.h"
 #include "cli/UpdateSession.h"
 #include "discovery/RadioFinder.h"
 #include "platform/PortPath.h"
@@ -47,24 +48,30 @@ ExitCode runWithRadio(const CommandLine& line, Reporter& reporter) {
   if (line.device) {
     const std::optional<int> found = portOfDevice(*line.device);
     if (!found) {
-      std::fprintf(stderr, "zr5310-update: %s is not a serial port the updater can open\n", line.device->c_str());
+      std::fprintf(stderr, "zr5310-update: %s is not a serial port the updater can open\n",
+                   ShownText::plain(*line.device).c_str());
       return ExitCode::BadUsage;
     }
     port = *found;
   }
-  std::unique_ptr<WireTrace> trace;
-  if (line.trace) {
-    trace = std::make_unique<WireTrace>(*line.trace);
-    if (!trace->isOpen()) {
-      std::fprintf(stderr, "zr5310-update: cannot write the trace: %s\n", trace->error().c_str());
-      return ExitCode::BadUsage;
-    }
-  }
   // The window and the command line never talk to a radio at the same time.
   AppEnvironment environment(AppEnvironment::kMutexName);
   if (environment.isFirstInstance() == 0) {
-    std::fprintf(stderr, "zr5310-update: another copy of the updater is running.\n");
+    if (environment.lockProblem().empty())
+      std::fprintf(stderr, "zr5310-update: another copy of the updater is running.\n");
+    else
+      std::fprintf(stderr, "zr5310-update: %s\n", ShownText::plain(environment.lockProblem()).c_str());
     return ExitCode::NoRadio;
+  }
+  // Only once the lock is held: a copy that is refused leaves the running
+  // copy's trace alone.
+  std::unique_ptr<WireTrace> trace;
+  if (line.trace) {
+    trace = std::make_unique<WireTrace>(*line.trace, [&reporter](const std::string& why) { reporter.warning(why); });
+    if (!trace->isOpen()) {
+      std::fprintf(stderr, "zr5310-update: cannot write the trace: %s\n", ShownText::plain(trace->error()).c_str());
+      return ExitCode::BadUsage;
+    }
   }
   UpdateSession session(line, port, reporter, environment, trace.get());
   return session.run();

@@ -19,6 +19,10 @@ class InstanceLock {
 
   // True when this object holds the lock.
   bool held() const;
+  // Why the lock could not be taken when that is not another copy holding
+  // it (a lock file that is a link, a folder or a FIFO, a folder that cannot
+  // be written), with the lock's path or name; empty otherwise.
+  const std::string& problem() const;
 
 #ifndef _WIN32
   // The lock file of a name: in $XDG_RUNTIME_DIR when set and not empty,

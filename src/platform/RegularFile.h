@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace platform {
 // else. Callers on a window's thread use it where a FIFO or a terminal may
 // stand in a file's place: the open does not wait, and only a regular file
 // is read.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, size_t limit);
+// The same for a name in the system's narrow encoding (the ANSI code page on
+// Windows).
 std::optional<std::string> readRegularFile(const std::string& path, size_t limit);
 
 // Whether anything is at path now, without opening it. A link counts only

@@ -11,6 +11,10 @@ namespace platform {
 // names none.
 std::filesystem::path userStateFolder();
 
+// The user's home folder: $HOME on Linux, the profile folder on Windows.
+// Empty when the system names none.
+std::filesystem::path userHomeFolder();
+
 // Why userStateFolder() is empty, in a few words for a notice.
 std::string missingStateFolderReason();
 

@@ -148,12 +148,7 @@ void UpdateSequencer::compareVersions() {
       decision = kNewer;
     }
   }
-  if (malformed || regionFlag_ != 0 || regionFlag_ != mainRegion) {
-    event_ = Event::CannotUpdate;
-    target_ = Processor::Refused;
-    state_ = SequencerState::ReleaseBootLoader;
-    return;
-  }
+  if (malformed || regionFlag_ != 0 || regionFlag_ != mainRegion) return refuseUpdate();
   versionsRead_ = true;
   if (decision == kSame) {
     state_ = SequencerState::ReleaseBootLoader;
@@ -161,6 +156,12 @@ void UpdateSequencer::compareVersions() {
   }
   event_ = decision == kNewer ? Event::ConfirmDowngrade : Event::ConfirmUpdate;
   state_ = SequencerState::AwaitConfirmation;
+}
+
+void UpdateSequencer::refuseUpdate() {
+  event_ = Event::CannotUpdate;
+  target_ = Processor::Refused;
+  state_ = SequencerState::ReleaseBootLoader;
 }
 
 // The first processor whose version differs or whose writing was cut short
@@ -182,12 +183,16 @@ void UpdateSequencer::pickNextProcessor() {
     target_ = next;
     state_ = SequencerState::Idle;
   } else if (regionFlag_ != 0) {
-    event_ = Event::CannotUpdate;
-    target_ = Processor::Refused;
-    state_ = SequencerState::ReleaseBootLoader;
+    refuseUpdate();
   } else if (next == Processor::None) {
     state_ = SequencerState::ReleaseBootLoader;
   } else if (next > target_) {
+    // Recorded before its writing is announced and long before any byte
+    // that can change its flash; the file is flushed to the disk here,
+    // which may take a moment. Without a record the next run could read, a
+    // processor cut short would pass for written: the radio is released
+    // untouched instead.
+    if (!unfinished_.add(next)) return refuseUpdate();
     target_ = next;
     state_ = SequencerState::LoadImages;
     // The MAIN CPU's event waits for the radio's first answer
@@ -213,9 +218,6 @@ void UpdateSequencer::loadImages() {
   }
   targetInfo_ = *info;
   blockBuffer_.assign(targetInfo_.blockSize, 0);
-  // Recorded before the hand-shake, so before any byte that can change the
-  // flash; the file is flushed to the disk here, which may take a moment.
-  unfinished_.add(target_);
   state_ = SequencerState::PrepareSelection;
 }
 

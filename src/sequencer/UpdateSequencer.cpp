@@ -71,11 +71,11 @@ constexpr UpdateSequencer::StateRule UpdateSequencer::kStates[] = {
 
 
 UpdateSequencer::UpdateSequencer(UnfinishedProcessors::NoticeHandler notice,
-                                 std::filesystem::path recordFile,
+                                 UnfinishedProcessors::Places record,
                                  std::optional<uint32_t> linkSeed)
     : port_(std::make_unique<SerialPort>()),
       link_(*port_),
-      unfinished_(std::move(recordFile), std::move(notice)),
+      unfinished_(std::move(record), std::move(notice)),
       encoder_(std::make_unique<FrameEncoder>()),
       random_(linkSeed.value_or(static_cast<uint32_t>(
           std::chrono::system_clock::now().time_since_epoch().count()))) {}

@@ -36,12 +36,12 @@ class SerialPort;
 // loader in LoaderStates.cpp and the flash writing in FlashStates.cpp.
 class UpdateSequencer {
  public:
-  // The record of unfinished processors is read from recordFile at once;
+  // The record of unfinished processors is read from its places at once;
   // notice hears why it could not be read or written. The link test bytes
   // come from the clock unless linkSeed fixes them, so that two runs put the
   // same bytes on the line.
   explicit UpdateSequencer(UnfinishedProcessors::NoticeHandler notice = {},
-                           std::filesystem::path recordFile = UnfinishedProcessors::defaultFile(),
+                           UnfinishedProcessors::Places record = UnfinishedProcessors::defaultPlaces(),
                            std::optional<uint32_t> linkSeed = std::nullopt);
   ~UpdateSequencer();
   UpdateSequencer(const UpdateSequencer&) = delete;
@@ -143,6 +143,8 @@ class UpdateSequencer {
   void raiseLink();
   void requestVersions();
   void compareVersions();
+  // The radio may not be updated: it is released, and the run ends refused.
+  void refuseUpdate();
   void pickNextProcessor();
   void loadImages();
   void prepareSelection();

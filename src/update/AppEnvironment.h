@@ -18,6 +18,9 @@ class AppEnvironment {
   // 1 when this process holds the lock, 0 when another copy does or the lock
   // could not be made.
   int isFirstInstance() const { return lock_.held() ? 1 : 0; }
+  // Why the lock could not be made, when no other copy holds it; empty
+  // otherwise.
+  const std::string& lockProblem() const { return lock_.problem(); }
 
   // Always within getComMin()..getComMax(): SetComPort is the only way in.
   int getComPort() const { return comPort_; }

@@ -1,12 +1,13 @@
 #include "update/WireTrace.h"
 
+#include <cerrno>
 #include <sstream>
 #include <system_error>
 
 #include "platform/PrivateFile.h"
 
 // Private: the trace holds what the radio said.
-WireTrace::WireTrace(const std::string& path) {
+WireTrace::WireTrace(const std::string& path, LossHandler lost) : path_(path), lost_(std::move(lost)) {
   std::error_code error;
   file_ = platform::createPrivateFile(path, error);
   if (file_ == nullptr) error_ = path + ": " + error.message();
@@ -32,8 +33,14 @@ void WireTrace::line(const char* kind, const std::string& text) {
   if (file_ == nullptr) return;
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun_).count();
-  std::fprintf(file_, "%10lld ms  %-5s %s\n", static_cast<long long>(ms), kind, text.c_str());
-  std::fflush(file_);  // a run that ends badly keeps its trace
+  // Flushed: a run that ends badly keeps its trace.
+  const bool written =
+      std::fprintf(file_, "%10lld ms  %-5s %s\n", static_cast<long long>(ms), kind, text.c_str()) >= 0 &&
+      std::fflush(file_) == 0;
+  if (written || incomplete_) return;
+  incomplete_ = true;
+  const std::string why = std::error_code(errno, std::generic_category()).message();
+  if (lost_) lost_("Cannot write the trace " + path_ + ": " + why + "; it is incomplete from here on.");
 }
 
 void WireTrace::bytesSent(std::span<const uint8_t> bytes) { bytesLine("sent", bytes); }

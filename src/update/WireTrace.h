@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,13 @@
 // for it makes one.
 class WireTrace : public WireObserver {
  public:
-  // Creates or truncates the file with mode 0600; isOpen tells.
-  explicit WireTrace(const std::string& path);
+  // Hears, once, that a line could not be written (a full disk): the trace
+  // is incomplete from there on.
+  using LossHandler = std::function<void(const std::string&)>;
+
+  // Creates the file with mode 0600, or empties a regular file of the user;
+  // refuses anything else (createPrivateFile). isOpen tells.
+  explicit WireTrace(const std::string& path, LossHandler lost = {});
   ~WireTrace() override;
   WireTrace(const WireTrace&) = delete;
   WireTrace& operator=(const WireTrace&) = delete;
@@ -38,7 +44,10 @@ class WireTrace : public WireObserver {
   void bytesLine(const char* direction, std::span<const uint8_t> bytes);
   static std::string hex(std::span<const uint8_t> bytes);
 
+  std::string path_;
+  LossHandler lost_;
   std::FILE* file_ = nullptr;
   std::string error_;
+  bool incomplete_ = false;
   std::chrono::steady_clock::time_point begun_ = std::chrono::steady_clock::now();
 };

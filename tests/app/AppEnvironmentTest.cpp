@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +55,40 @@ TEST(Environ, LockThatCannotBeMadeMeansNotFirst) {
   setenv("XDG_RUNTIME_DIR", (dir.path().string() + "/missing").c_str(), 1);
   AppEnvironment environment(AppEnvironment::kMutexName);
   EXPECT_EQ(environment.isFirstInstance(), 0);
+}
+
+// Whatever stands at the lock's path instead of a lock file is told as
+// such, with the path, and never as another copy running.
+TEST(Environ, LockPathThatIsNotARegularFileIsToldAsSuch) {
+  const TemporaryFolder dir{"zr5310-rt", "XDG_RUNTIME_DIR"};
+  const std::string lock = platform::InstanceLock::lockFilePath(AppEnvironment::kMutexName);
+  const std::string aside = dir.path().string() + "/aside";
+  std::ofstream(aside) << "x";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"folder", [&] { std::filesystem::create_directory(lock); }},
+      {"link to a file", [&] { std::filesystem::create_symlink(aside, lock); }},
+      {"FIFO", [&] { ::mkfifo(lock.c_str(), 0600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(lock);
+    c.make();
+    AppEnvironment environment(AppEnvironment::kMutexName);
+    EXPECT_EQ(environment.isFirstInstance(), 0);
+    EXPECT_NE(environment.lockProblem().find(lock + ": not a regular file"), std::string::npos)
+        << environment.lockProblem();
+  }
+  std::filesystem::remove_all(lock);
+  AppEnvironment first(AppEnvironment::kMutexName);
+  AppEnvironment second(AppEnvironment::kMutexName);
+  EXPECT_EQ(first.isFirstInstance(), 1);
+  EXPECT_EQ(second.isFirstInstance(), 0);
+  EXPECT_EQ(first.lockProblem(), "");
+  EXPECT_EQ(second.lockProblem(), "") << "another copy is no problem of the lock";
 }
 
 TEST(InstanceLock, FileNameIsSafeAndPrivateToTheUser) {

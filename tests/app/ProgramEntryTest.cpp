@@ -1,6 +1,7 @@
 #include "support/TemporaryFolder.h"
 #include "app/ProgramEntry.h"
 #include "platform/Dialogs.h"
+#include "platform/InstanceLock.h"
 #include "serial/ByteQueue.h"
 #include "text/BuiltInCatalogue.h"
 
@@ -72,6 +73,19 @@ TEST_F(ProgramEntryTest, SecondCopyEndsBeforeAnythingElse) {
   EXPECT_EQ(run(environment, text, {"#Sys_Ovl", "bad"}), 0);
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(text.setLines({}), 1);  // the catalogue was never given its lines
+}
+
+// The window has nowhere to say it but the terminal that started it.
+TEST_F(ProgramEntryTest, LockThatCannotBeMadeIsToldOnStandardError) {
+  const std::string lock = platform::InstanceLock::lockFilePath(AppEnvironment::kMutexName);
+  std::filesystem::create_directory(lock);
+  AppEnvironment environment(AppEnvironment::kMutexName);
+  TextCatalogue text;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(environment, text, {"#Sys_Ovl", "bad"}), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(lock + ": not a regular file"), std::string::npos) << err;
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(ProgramEntryTest, ErrorWhileCreatingTheWindowsIsShownAndEndsTheProgram) {

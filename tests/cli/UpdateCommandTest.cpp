@@ -10,13 +10,29 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QMap>
+
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+
+#include "platform/InstanceLock.h"
+#include "update/AppEnvironment.h"
 
 #include "update/FirmwareSet.h"
 #include "update/SimRadio.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kPort = 7;
 constexpr int kRunMs = 180000;
@@ -36,22 +52,54 @@ class UpdateCommandTest : public ::testing::Test {
     std::string err;
   };
 
-  void startProgram(QProcess& process, const QStringList& arguments) {
+  void startProgram(QProcess& process, const QStringList& arguments, const QString& program = ZR5310_UPDATE_PATH) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZR5310_PORT_DIR", portDir_.path());
     env.insert("XDG_RUNTIME_DIR", home_.path());
     env.insert("XDG_STATE_HOME", home_.path() + "/state");
+    for (auto it = envOverrides_.cbegin(); it != envOverrides_.cend(); ++it) env.insert(it.key(), it.value());
     process.setProcessEnvironment(env);
-    process.start(ZR5310_UPDATE_PATH, arguments);
+    if (childSetup_) process.setChildProcessModifier(childSetup_);
+    process.start(program, arguments);
     ASSERT_TRUE(process.waitForStarted());
   }
 
+  // Every run with --json must give only JSON objects, one a line.
   Run run(const QStringList& arguments) {
     QProcess process;
     startProgram(process, arguments);
     EXPECT_TRUE(process.waitForFinished(kRunMs));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    const Run r{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                process.readAllStandardError().toStdString()};
+    if (arguments.contains("--json")) expectJsonLines(r.out);
+    return r;
+  }
+
+  static void expectJsonLines(const std::string& out) {
+    for (const QByteArray& line : QByteArray::fromStdString(out).split('\n')) {
+      if (line.isEmpty()) continue;
+      QJsonParseError error;
+      const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+      EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+      EXPECT_TRUE(document.isObject()) << line.toStdString();
+    }
+  }
+
+  // Nothing in `text` can steer a terminal: no control character but the
+  // line end, and valid UTF-8 throughout.
+  static void expectHarmless(const std::string& text) {
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F) << int(byte) << " in " << text;
+    }
+    EXPECT_EQ(QString::fromUtf8(text).toStdString(), text) << "not UTF-8: " << text;
+    for (unsigned char c1 = 0x80; c1 <= 0x9F; ++c1)
+      EXPECT_EQ(text.find(std::string("\xC2") + static_cast<char>(c1)), std::string::npos) << text;
+  }
+
+  static std::string readAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   static int count(const std::string& text, const std::string& word) {
@@ -83,6 +131,12 @@ class UpdateCommandTest : public ::testing::Test {
   }
 
   const FirmwareSet& firmware() const { return FirmwareSet::Get(); }
+  std::string path(const char* name) const { return (home_.path() + "/" + name).toStdString(); }
+
+  // Changes to the program's environment, and what its process does before
+  // the program starts.
+  QMap<QString, QString> envOverrides_;
+  std::function<void()> childSetup_;
   QTemporaryDir portDir_;
   QTemporaryDir home_;
   SimRadio radio_{portDir_.path(), kPort};
@@ -247,6 +301,243 @@ TEST_F(UpdateCommandTest, NothingIsTracedWithoutTheOption) {
   ASSERT_TRUE(radio_.start(firmware().LoadOptions()));
   EXPECT_EQ(run({"versions"}).exitCode, 0);
   EXPECT_EQ(QDir(home_.path()).entryList({"*.txt"}, QDir::Files).size(), 0);
+}
+
+// A USB device can call itself anything; a user can type anything.
+TEST_F(UpdateCommandTest, NamesFromOutsideReachTheTerminalAndTheJsonEscaped) {
+  const std::string hostile = "ZR\x1b]0;owned\x07\x08\r\x7f\xC2\x9b" "2J\xFF\xE2\x82";
+  std::ofstream(portDir_.path().toStdString() + "/COM9");
+  std::ofstream(portDir_.path().toStdString() + "/COM9.name") << hostile << "\n";
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* escape;  // how the escape character is shown
+  };
+  const Case cases[] = {
+      {"list", {"list"}, 0, "\\x1b"},
+      {"list --json", {"list", "--json"}, 0, "\\u001b"},
+      {"refused argument", {"versions", QString::fromUtf8("\x1b[2J\xC2\x9b")}, 2, "\\x1b"},
+      {"refused device", {"versions", "--device", QString::fromUtf8("/dev/\x1b[2J")}, 2, "\\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Run r = run(c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    expectHarmless(r.out);
+    expectHarmless(r.err);
+    EXPECT_NE((r.out + r.err).find(c.escape), std::string::npos) << r.out << r.err;
+  }
+  const Run r = run({"list"});
+  EXPECT_NE(r.out.find("ZR\\x1b]0;owned\\x07\\x08\\x0d\\x7f\\u009b2J\\xff\\xe2\\x82"), std::string::npos)
+      << r.out;
+}
+
+// What may stand at the trace's path instead of a file of the user's is
+// refused at once, named, and left as it was.
+TEST_F(UpdateCommandTest, TraceAtAPathThatIsNotAFileIsRefusedAtOnce) {
+  const std::string aside = path("aside");
+  std::ofstream(aside) << "keep";
+  fs::permissions(aside, fs::perms(0640));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"link to a file", [&aside](const std::string& place) { fs::create_symlink(aside, place); }},
+      {"FIFO without a reader", [](const std::string& place) { ::mkfifo(place.c_str(), 0644); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string place = path("trace");
+    fs::remove(place);
+    c.make(place);
+    const Run r = run({"versions", "--trace", QString::fromStdString(place)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(place + ": not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(aside), "keep");
+    EXPECT_EQ(fs::status(aside).permissions(), fs::perms(0640));
+  }
+}
+
+// A copy refused because another runs must not empty the running copy's
+// trace.
+TEST_F(UpdateCommandTest, TraceIsOpenedOnlyOnceTheLockIsHeld) {
+  const std::string trace = path("trace.txt");
+  std::ofstream(trace) << "the running copy's trace";
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", home_.path().toLocal8Bit());
+  const platform::InstanceLock running(AppEnvironment::kMutexName);
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  ASSERT_TRUE(running.held());
+  const Run r = run({"versions", "--trace", QString::fromStdString(trace)});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("another copy"), std::string::npos) << r.err;
+  EXPECT_EQ(readAll(trace), "the running copy's trace");
+}
+
+TEST_F(UpdateCommandTest, LockPathThatIsAFolderIsToldAsSuch) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", home_.path().toLocal8Bit());
+  const std::string lock = platform::InstanceLock::lockFilePath(AppEnvironment::kMutexName);
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  fs::create_directory(lock);
+  const Run r = run({"versions"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find(lock + ": not a regular file"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("another copy"), std::string::npos) << r.err;
+}
+
+// A trace the disk cannot take (here: a file size limit) is told once; the
+// update goes on to its end.
+TEST_F(UpdateCommandTest, TraceThatCannotBeWrittenIsToldOnce) {
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::IfDsp})));
+  childSetup_ = [] {
+    constexpr rlim_t kBytes = 16384;
+    const struct rlimit limit = {kBytes, kBytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+  };
+  const Run r = run({"update", "--yes", "--trace", QString::fromStdString(path("trace.txt"))});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Firmware updating is completed."), std::string::npos) << r.out;
+  EXPECT_EQ(count(r.err, "Cannot write the trace " + path("trace.txt")), 1) << r.err;
+  ASSERT_TRUE(radio_.stop());
+  EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), Processor::IfDsp), "");
+}
+
+// The record cannot go where it belongs, and the run is killed in the
+// middle of the MAIN CPU: the next run, with the folder back, must still
+// write the MAIN CPU again. With no place for the record at all, the first
+// run must refuse to write.
+TEST_F(UpdateCommandTest, KilledRunWithoutItsRecordFolderIsStillResumed) {
+  struct Case {
+    const char* name;
+    bool homeBlocked;  // the fallback cannot be written either
+  };
+  const Case cases[] = {{"fallback in the home folder", false}, {"no place at all", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRadio radio(portDir_.path(), kPort);
+    ASSERT_TRUE(radio.start(firmware().LoadOptions({Processor::MainCpu})));
+    // A file where the record's folder belongs: no user, root included, can
+    // create the record below it.
+    const std::string blocker = path("state/zr5310-firmup");
+    fs::remove_all(path("state"));
+    fs::create_directories(path("state"));
+    std::ofstream(blocker) << "x";
+    const std::string homeBlocker = path("home-file");
+    std::ofstream(homeBlocker) << "x";
+    if (c.homeBlocked) envOverrides_["HOME"] = QString::fromStdString(homeBlocker + "/home");
+    QProcess process;
+    startProgram(process, {"update", "--yes"});
+    QByteArray out;
+    while (!out.contains("MAIN CPU         60 %") && process.waitForReadyRead(20000))
+      out += process.readAllStandardOutput();
+    if (c.homeBlocked) {
+      process.waitForFinished(kRunMs);  // false when it has already ended
+      ASSERT_EQ(process.state(), QProcess::NotRunning);
+      const std::string err = process.readAllStandardError().toStdString();
+      EXPECT_EQ(process.exitCode(), 4) << err;
+      EXPECT_NE(err.find("Nothing is written to the radio without it"), std::string::npos) << err;
+      EXPECT_NE(err.find(blocker), std::string::npos) << err;
+      ASSERT_TRUE(radio.stop());
+      EXPECT_EQ(radio.TargetStat("main", "runs"), 0);
+      EXPECT_EQ(radio.Stat("releases"), 1);
+    } else {
+      ASSERT_TRUE(out.contains("MAIN CPU         60 %")) << out.toStdString();
+      ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+      ASSERT_TRUE(process.waitForFinished(5000));
+      const std::string err = process.readAllStandardError().toStdString();
+      EXPECT_NE(err.find("instead"), std::string::npos) << err;
+      ASSERT_TRUE(radio.stop());
+    }
+    envOverrides_.clear();
+    fs::remove(blocker);
+    SimRadio again(portDir_.path(), kPort);
+    ASSERT_TRUE(again.start(radio.LoadsFromDump()));
+    const Run r = run({"update", "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(again.stop());
+    EXPECT_EQ(again.TargetStat("main", "runs"), 1);
+    for (const Processor p : kProcessors) EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
+  }
+}
+
+
+// A signal at a block being written: a closed terminal and a reader gone
+// do not stop the writing; SIGTERM stops it as a second Ctrl-C does.
+TEST_F(UpdateCommandTest, SignalsWhileAProcessorIsWritten) {
+  struct Case {
+    const char* name;
+    int signal;
+    int exitCode;
+    int mainRunsNext;  // of the next run
+  };
+  const Case cases[] = {{"SIGHUP", SIGHUP, 0, 0}, {"SIGPIPE", SIGPIPE, 0, 0}, {"SIGTERM", SIGTERM, 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRadio radio(portDir_.path(), kPort);
+    ASSERT_TRUE(radio.start(firmware().LoadOptions({Processor::MainCpu})));
+    QProcess process;
+    startProgram(process, {"update", "--yes"});
+    QByteArray out;
+    while (!out.contains("MAIN CPU         20 %") && process.waitForReadyRead(20000))
+      out += process.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("MAIN CPU         20 %")) << out.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), c.signal);
+    ASSERT_TRUE(process.waitForFinished(c.exitCode == 0 ? kRunMs : 5000));
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode) << err;
+    if (c.signal == SIGTERM) {
+      EXPECT_NE(err.find("Stopped."), std::string::npos) << err;
+    }
+    ASSERT_TRUE(radio.stop());
+    SimRadio again(portDir_.path(), kPort);
+    ASSERT_TRUE(again.start(radio.LoadsFromDump()));
+    EXPECT_EQ(run({"update", "--yes"}).exitCode, 0);
+    ASSERT_TRUE(again.stop());
+    EXPECT_EQ(again.TargetStat("main", "runs"), c.mainRunsNext);
+    for (const Processor p : kProcessors) EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
+  }
+}
+
+// `update --yes --json | head -n 1`: the reader leaves after one line, the
+// update goes on to its end and its exit code.
+TEST_F(UpdateCommandTest, ReaderThatLeavesEarlyDoesNotStopTheUpdate) {
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::IfDsp})));
+  QProcess shell;
+  startProgram(shell,
+               {"-c", "\"$0\" update --yes --json | head -n 1 >/dev/null; echo \"exit ${PIPESTATUS[0]}\" >&2",
+                ZR5310_UPDATE_PATH},
+               "bash");
+  ASSERT_TRUE(shell.waitForFinished(kRunMs));
+  const std::string err = shell.readAllStandardError().toStdString();
+  EXPECT_NE(err.find("exit 0"), std::string::npos) << err;
+  ASSERT_TRUE(radio_.stop());
+  EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), Processor::IfDsp), "");
+}
+
+// The question waits for a line on the terminal; Ctrl-C must not wait too.
+TEST_F(UpdateCommandTest, CtrlCAtTheQuestionAnswersNoAtOnce) {
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::MainCpu})));
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  childSetup_ = [slave] { ::dup2(slave, STDIN_FILENO); };
+  QProcess process;
+  startProgram(process, {"update"});
+  QByteArray out;
+  while (!out.contains("[y/N]") && process.waitForReadyRead(20000)) out += process.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("[y/N]")) << out.toStdString() << process.readAllStandardError().toStdString();
+  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  EXPECT_TRUE(process.waitForFinished(5000));
+  EXPECT_EQ(process.exitCode(), 5);
+  ::close(master);
+  ::close(slave);
+  ASSERT_TRUE(radio_.stop());
+  EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ TEST_F(PortDirectoryTest, ListsEntriesWithANameFileInPortOrder) {
   addPort("COM7", "ZR-5310A\nsecond line\n");
   addTerminalPort("COM129", "ZR-5310 TEST A\r\n");
   addPort("COM256", std::string(600, 'x'));
+  // Cut where the euro sign that straddles the end begins, not inside it.
+  addPort("COM250", std::string(537, 'x') + "\xE2\x82\xAC" + "tail");
   addPort("COM5", "");
   write("COM3", "");  // no name file
   write("COM12.name", "ZR-5310A");  // no device
@@ -83,7 +85,8 @@ TEST_F(PortDirectoryTest, ListsEntriesWithANameFileInPortOrder) {
   write("COM20.name", "ZR-5310A");
 
   const Records expected = {
-      {5, ""}, {7, "ZR-5310A"}, {129, "ZR-5310 TEST A"}, {256, std::string(539, 'x')}};
+      {5, ""}, {7, "ZR-5310A"}, {129, "ZR-5310 TEST A"}, {250, std::string(537, 'x')},
+      {256, std::string(539, 'x')}};
   EXPECT_EQ(searchRecords(), expected);
 }
 

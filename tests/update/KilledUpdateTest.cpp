@@ -59,7 +59,7 @@ TEST_F(KilledUpdateTest, NextStartOfTheProgramRewritesTheProcessorCutShort) {
     ASSERT_TRUE(first.process().waitForFinished());
   }
   ASSERT_TRUE(radio_.stop());
-  EXPECT_TRUE(UnfinishedProcessors(UnfinishedProcessors::defaultFile(), {}).contains(kSub));
+  EXPECT_TRUE(UnfinishedProcessors(UnfinishedProcessors::defaultPlaces(), {}).contains(kSub));
 
   SimRadio again(portDir_.path(), kPort);
   ASSERT_TRUE(again.start(radio_.LoadsFromDump()));
@@ -74,7 +74,7 @@ TEST_F(KilledUpdateTest, NextStartOfTheProgramRewritesTheProcessorCutShort) {
   for (const Processor p : kProcessors) {
     EXPECT_EQ(firmware().CompareFlash(again.DumpDir(), p), "") << p;
   }
-  EXPECT_FALSE(UnfinishedProcessors(UnfinishedProcessors::defaultFile(), {}).contains(kSub));
+  EXPECT_FALSE(UnfinishedProcessors(UnfinishedProcessors::defaultPlaces(), {}).contains(kSub));
 }
 
 }  // namespace

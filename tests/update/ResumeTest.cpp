@@ -24,7 +24,7 @@ void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
 class CutShortTest : public UpdateFixture, public ::testing::WithParamInterface<CutShortCase> {
  protected:
   UnfinishedProcessors Record() const {
-    return UnfinishedProcessors(SeqRunner::RecordFile(portDir_.path()), {});
+    return UnfinishedProcessors({SeqRunner::RecordFile(portDir_.path()), {}}, {});
   }
 };
 
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Resume, CutShortTest, ::testing::ValuesIn(kCutShort),
 class RecordedProcessorTest : public UpdateFixture {
  protected:
   void RecordUnfinished(Processor target) {
-    UnfinishedProcessors(SeqRunner::RecordFile(portDir_.path()), {}).add(target);
+    UnfinishedProcessors({SeqRunner::RecordFile(portDir_.path()), {}}, {}).add(target);
     // The record is read when the program starts.
     nextRun_.emplace(portDir_.path(), kPort);
     ASSERT_TRUE(nextRun_->SettleIdle());

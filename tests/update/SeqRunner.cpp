@@ -30,7 +30,7 @@ void EnsureQtApp() {
 SeqRunner::SeqRunner(QString portDir, int port)
     : link_(portDir + "/COM" + QString::number(port)),
       port_(port),
-      seq_({}, RecordFile(portDir), LinkSeed()) {
+      seq_({}, {RecordFile(portDir), {}}, LinkSeed()) {
   EnsureQtApp();
   qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());
 }

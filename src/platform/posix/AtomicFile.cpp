@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/ReplaceableFile.h"
+
 namespace platform {
 namespace {
 
@@ -32,7 +34,8 @@ void syncFolder(const std::filesystem::path& folder) {
 
 std::error_code replaceFileAtomically(const std::filesystem::path& file, std::string_view content) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  std::error_code ec;
+  std::error_code ec = checkReplaceable(file);
+  if (ec) return ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return ec;
   std::filesystem::path temporary = file;

@@ -5,17 +5,23 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/ReplaceableFile.h"
 
 namespace platform {
 
 struct InstanceLock::State {
   int fd = -1;
+  std::string problem;
 };
 
 namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
 std::string fileNameSafe(const std::string& name) {
   std::string safe = name;
@@ -42,10 +48,18 @@ std::string InstanceLock::lockFilePath(const std::string& name) {
 }
 
 InstanceLock::InstanceLock(const std::string& name) : state_(std::make_unique<State>()) {
-  // O_NOFOLLOW: in a shared temp folder the path could be a planted symlink.
-  const int fd = open(lockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
+  const std::string path = lockFilePath(name);
+  // In a shared temp folder the path could be a planted link or FIFO, or a
+  // file another user holds locked: none of them is taken for the lock.
+  std::error_code refusal = checkReplaceable(path);
+  const int fd = refusal ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (!refusal && fd < 0) refusal = lastError();
+  if (refusal) {
+    state_->problem = "cannot use the lock file " + path + ": " + refusal.message();
+    return;
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) state_->problem = "cannot lock " + path + ": " + lastError().message();
     close(fd);
     return;
   }
@@ -59,5 +73,7 @@ InstanceLock::~InstanceLock() {
 }
 
 bool InstanceLock::held() const { return state_->fd >= 0; }
+
+const std::string& InstanceLock::problem() const { return state_->problem; }
 
 }  // namespace platform

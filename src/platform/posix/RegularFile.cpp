@@ -8,7 +8,7 @@
 
 namespace platform {
 
-std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat info;
@@ -25,6 +25,10 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
   if (!readable) return std::nullopt;
   text.resize(length);
   return text;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+  return readRegularFile(std::filesystem::path(path), limit);
 }
 
 bool entryExists(const std::string& path) {

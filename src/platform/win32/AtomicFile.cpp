@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ReplaceableFile.h"
+
 namespace platform {
 namespace {
 
@@ -37,7 +39,8 @@ std::error_code writeFlushed(const std::filesystem::path& file, std::string_view
 
 std::error_code replaceFileAtomically(const std::filesystem::path& file, std::string_view content) {
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  std::error_code ec;
+  std::error_code ec = checkReplaceable(file);
+  if (ec) return ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return ec;
   std::filesystem::path temporary = file;

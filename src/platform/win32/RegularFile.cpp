@@ -6,9 +6,9 @@
 
 namespace platform {
 
-std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, size_t limit) {
   // Shared both ways: a writer may be replacing the file while it is read.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string text(limit, '\0');
@@ -25,6 +25,15 @@ std::optional<std::string> readRegularFile(const std::string& path, size_t limit
   if (!readable) return std::nullopt;
   text.resize(length);
   return text;
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, size_t limit) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length);
+  wide.resize(static_cast<size_t>(length - 1));
+  return readRegularFile(std::filesystem::path(wide), limit);
 }
 
 bool entryExists(const std::string& path) {
