@@ -54,6 +54,7 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
     // The screen has no room for why; the terminal that started the window does.
     if (screen == Screen::PortOpenFailed) tellOpenFailure();
   };
+  handlers.event = [this](Event event) { onEvent(event); };
   openTrace(handlers);
   driver_ = std::make_unique<UpdateDriver>(
       environment, std::move(handlers), searchLibrary,
@@ -77,8 +78,17 @@ void MainWindow::openTrace(UpdateDriver::Handlers& handlers) {
     trace_.reset();
     return;
   }
-  handlers.event = [this](Event event) { trace_->event(event); };
   handlers.state = [this](SequencerState state) { trace_->stateChanged(state); };
+}
+
+// The screens say only which step failed; the terminal that started the
+// window, and the trace, hear what the radio or the port did.
+void MainWindow::onEvent(Event event) {
+  if (trace_) trace_->event(event);
+  if (!isFailureEvent(event)) return;
+  const FailureRecord& failure = driver_->sequencer().failure();
+  std::fprintf(stderr, "%s\n", failure.line().c_str());
+  if (trace_) trace_->failure(failure);
 }
 
 void MainWindow::tellOpenFailure() const {

@@ -66,6 +66,7 @@ class MainWindow : public QWidget {
   void onRejectClicked();
   void openTrace(UpdateDriver::Handlers& handlers);
   void tellOpenFailure() const;
+  void onEvent(Event event);
   void showProgress();
   void display(Screen screen, bool beep = false);
 

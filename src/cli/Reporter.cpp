@@ -1,6 +1,7 @@
 #include "cli/Reporter.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "cli/ShownText.h"
@@ -36,7 +37,26 @@ std::string withNewlines(const std::string& text) {
   return shown;
 }
 
+std::string jsonByte(std::optional<uint8_t> byte) { return byte ? std::to_string(*byte) : "null"; }
+
 }  // namespace
+
+std::string failureJson(const FailureRecord& failure) {
+  std::string json = "{\"event\":" + ShownText::json(valueName(failure.event));
+  json += ",\"state\":" + ShownText::json(valueName(failure.state));
+  json += ",\"processor\":" + ShownText::json(processorName(failure.processor));
+  json += ",\"doing\":" + ShownText::json(failure.doing());
+  json += ",\"address\":" + (failure.address ? std::to_string(*failure.address) : std::string("null"));
+  json += ",\"cause\":" + ShownText::json(causeName(failure.cause));
+  json += ",\"expected\":" + jsonByte(failure.expected);
+  json += ",\"came\":" + jsonByte(failure.came);
+  json += ",\"waitedMs\":" + std::to_string(failure.waitedMs);
+  json += ",\"systemError\":";
+  json += failure.systemError ? "{\"code\":" + std::to_string(failure.systemError.value()) +
+                                    ",\"message\":" + ShownText::json(failure.systemError.message()) + "}"
+                              : std::string("null");
+  return json + ",\"line\":" + ShownText::json(failure.line()) + "}";
+}
 
 void Reporter::endLine() {
   if (!lineOpen_) return;
@@ -62,11 +82,17 @@ void Reporter::screen(Screen screen, const std::vector<std::string>& lines, bool
   std::fflush(out);
 }
 
-void Reporter::event(Event event, Processor target) {
+void Reporter::event(Event event, Processor target, const FailureRecord* failure) {
+  if (failure != nullptr) {
+    endLine();
+    std::fprintf(stderr, "%s\n", ShownText::plain(failure->line()).c_str());
+    std::fflush(stderr);
+  }
   if (style_ != Style::Json) return;
-  std::printf("{\"type\":\"event\",\"event\":%s,\"code\":%d,\"processor\":%s}\n",
+  std::printf("{\"type\":\"event\",\"event\":%s,\"code\":%d,\"processor\":%s%s}\n",
               ShownText::json(valueName(event)).c_str(), static_cast<int>(event),
-              ShownText::json(processorName(target)).c_str());
+              ShownText::json(processorName(target)).c_str(),
+              failure != nullptr ? (",\"failure\":" + failureJson(*failure)).c_str() : "");
   std::fflush(stdout);
 }
 

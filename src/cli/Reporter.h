@@ -6,6 +6,7 @@
 
 #include "discovery/RadioFinder.h"
 #include "sequencer/Event.h"
+#include "sequencer/FailureRecord.h"
 #include "sequencer/Processor.h"
 #include "update/Screen.h"
 #include "update/VersionTable.h"
@@ -23,7 +24,9 @@ class Reporter {
   Style style() const { return style_; }
   // A screen's text; `failure` puts it on standard error.
   void screen(Screen screen, const std::vector<std::string>& lines, bool failure);
-  void event(Event event, Processor target);
+  // A failure event carries what ended the run, and its line goes to
+  // standard error.
+  void event(Event event, Processor target, const FailureRecord* failure = nullptr);
   // progress 0..255 of the processor being written, the bytes sent for it
   // and the seconds since its writing began.
   void progress(Processor processor, int32_t progress, uint64_t bytes, double seconds);
@@ -38,3 +41,7 @@ class Reporter {
   int lastTenth_ = -1;
   bool lineOpen_ = false;
 };
+
+// The failure's fields as one JSON object: bytes as numbers (null for
+// none), the system's error as its code and message (null for none).
+std::string failureJson(const FailureRecord& failure);

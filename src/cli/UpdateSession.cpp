@@ -69,8 +69,12 @@ ExitCode UpdateSession::run() {
 }
 
 void UpdateSession::onEvent(Event event) {
-  if (trace_ != nullptr) trace_->event(event);
-  reporter_.event(event, driver_->sequencer().target());
+  const FailureRecord* failure = isFailureEvent(event) ? &driver_->sequencer().failure() : nullptr;
+  if (trace_ != nullptr) {
+    trace_->event(event);
+    if (failure != nullptr) trace_->failure(*failure);
+  }
+  reporter_.event(event, driver_->sequencer().target(), failure);
 }
 
 void UpdateSession::onScreen(Screen screen, bool beep) {

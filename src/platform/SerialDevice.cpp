@@ -11,4 +11,9 @@ bool SerialDevice::fail(SerialOpenError error) {
   return false;
 }
 
+std::nullopt_t SerialDevice::failIo(std::error_code error) const {
+  lastIoError_ = error;
+  return std::nullopt;
+}
+
 }  // namespace platform

@@ -78,14 +78,27 @@ class SerialDevice {
   std::optional<uint32_t> inQueue() const;
   std::optional<uint32_t> outQueue() const;
 
+  // The system's error of the last read, count or write that failed since
+  // the device was opened (a write that ran out of time is timed_out);
+  // empty while none has.
+  const std::error_code& lastIoError() const { return lastIoError_; }
+
  private:
   // Keeps why a step failed; always false, for the caller to return.
   bool fail(SerialOpenError error);
+  // Keeps the system's error of a read, count or write; returns nothing,
+  // for the caller to return.
+  std::nullopt_t failIo(std::error_code error) const;
 
   // The system's handle and what open found; each system defines its own.
   struct State;
   std::unique_ptr<State> state_;
   SerialOpenError lastOpenError_;
+  mutable std::error_code lastIoError_;  // the counts are const queries
 };
+
+// The error says the device itself went away (unplugged, switched off, its
+// driver gone), not that one call failed: nothing more will come from it.
+bool deviceWentAway(const std::error_code& error);
 
 }  // namespace platform

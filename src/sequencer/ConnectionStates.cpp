@@ -92,7 +92,7 @@ void UpdateSequencer::retryOpenPort() {
   if (openAtBootSpeed()) {
     state_ = SequencerState::RaiseLink;
   } else {
-    fail(Event::PortOpenFailed);
+    fail(Event::PortOpenFailed, FailureRecord::Cause::PortNotOpened);
   }
 }
 
@@ -106,21 +106,25 @@ void UpdateSequencer::raiseLink() {
 // The block is taken only when exactly 36 bytes wait: more means the radio
 // answered something else (or twice), which fails at once.
 void UpdateSequencer::requestVersions() {
+  using Cause = FailureRecord::Cause;
   const uint32_t waiting = port_->inCount();
+  Cause cause = lateCause(Cause::NoAnswer);
   if (waiting == kVersionBlockSize) {
     if (port_->read(versionBlock_.data(), kVersionBlockSize) == kVersionBlockSize) {
       state_ = versionsRead_ ? SequencerState::PickNextProcessor : SequencerState::CompareVersions;
     } else {
+      cause = lateCause(Cause::PortFailed);
       replyTimer_.start(0);
     }
   } else if (waiting > kVersionBlockSize) {
+    cause = Cause::TooLong;
     replyTimer_.start(0);
   } else if (waiting == 0) {
     link_.pollRequest({&kVersionRequest, 1});
   }
   // Its own time-out: without a version block the run ends at rest.
   if (state_ == SequencerState::RequestVersions && replyTimer_.remaining() == 0) {
-    event_ = Event::NoVersionBlock;
+    recordFailure(Event::NoVersionBlock, cause);
     state_ = SequencerState::Idle;
   }
 }
@@ -159,8 +163,8 @@ void UpdateSequencer::compareVersions() {
 }
 
 void UpdateSequencer::refuseUpdate() {
-  event_ = Event::CannotUpdate;
   target_ = Processor::Refused;
+  recordFailure(Event::CannotUpdate, FailureRecord::Cause::RadioRefused);
   state_ = SequencerState::ReleaseBootLoader;
 }
 
@@ -179,8 +183,8 @@ void UpdateSequencer::pickNextProcessor() {
   bool malformed = false;
   const Processor next = firstDifferingTarget(malformed);
   if (malformed) {
-    event_ = Event::BadVersionBlock;
     target_ = next;
+    recordFailure(Event::BadVersionBlock, FailureRecord::Cause::MalformedVersion);
     state_ = SequencerState::Idle;
   } else if (regionFlag_ != 0) {
     refuseUpdate();
@@ -203,7 +207,7 @@ void UpdateSequencer::pickNextProcessor() {
     }
   } else {
     // The target just written still differs: writing did not take.
-    event_ = Event::LoaderFailed;
+    recordFailure(Event::LoaderFailed, FailureRecord::Cause::StillDiffers);
     state_ = SequencerState::Idle;
   }
 }
@@ -213,7 +217,7 @@ void UpdateSequencer::pickNextProcessor() {
 void UpdateSequencer::loadImages() {
   const TargetInfo* info = findTarget(target_);
   if (info == nullptr || !loadTargetImages(*info, loader_, firmware_)) {
-    fail(Event::LoaderFailed);
+    fail(Event::LoaderFailed, FailureRecord::Cause::DamagedFirmware);
     return;
   }
   targetInfo_ = *info;

@@ -35,9 +35,16 @@ EchoLink::Echo EchoLink::checkEcho() {
     const uint32_t want = std::min<uint32_t>(left, sizeof chunk);
     const uint32_t got = port_.read(chunk, want);
     for (uint32_t i = 0; i < got; ++i) {
-      if (chunk[i] != echo_.popFront()) return Echo::Broken;
+      const uint8_t sent = echo_.popFront();
+      if (chunk[i] != sent) {
+        mismatch_ = {sent, chunk[i]};
+        return Echo::Broken;
+      }
     }
-    if (got < want) return Echo::Broken;  // the driver gave less than it reported
+    if (got < want) {  // the driver gave less than it reported
+      mismatch_ = {*echo_.at(0), std::nullopt};
+      return Echo::Broken;
+    }
     left -= static_cast<int32_t>(got);
   }
   return Echo::Clear;
@@ -55,7 +62,9 @@ void EchoLink::pollNow() { pollTimer_.start(0); }
 
 std::optional<uint8_t> EchoLink::readByte() {
   uint8_t b = 0;
+  lastRead_.reset();
   if (port_.read(&b, 1) != 1) return std::nullopt;
+  lastRead_ = b;
   return b;
 }
 

@@ -33,8 +33,17 @@ class EchoLink {
   void send(std::span<const uint8_t> bytes);
   void send(uint8_t byte);
 
+  // A byte sent that came back changed, or did not come back although the
+  // port had counted it.
+  struct Mismatch {
+    uint8_t sent = 0;
+    std::optional<uint8_t> came;
+  };
+
   // Takes the echoes that have come, once all of them are there.
   Echo checkEcho();
+  // What broke the echo the last check reported broken.
+  const Mismatch& mismatch() const { return mismatch_; }
   // No echo is expected any more.
   void forgetEcho();
 
@@ -45,6 +54,8 @@ class EchoLink {
   void pollNow();
 
   std::optional<uint8_t> readByte();
+  // The byte the last read took, if it took one.
+  std::optional<uint8_t> lastRead() const { return lastRead_; }
   // Reads what has come until the wanted byte; other bytes are dropped.
   bool readUntil(uint8_t wanted);
   // The next byte of the answer, if one has come.
@@ -60,4 +71,6 @@ class EchoLink {
   SerialPort& port_;
   ByteQueue echo_;
   Deadline pollTimer_;
+  Mismatch mismatch_;
+  std::optional<uint8_t> lastRead_;
 };

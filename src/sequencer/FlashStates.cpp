@@ -46,6 +46,8 @@ void UpdateSequencer::sendFrame() {
 }
 
 void UpdateSequencer::sendBlock(int32_t address, uint8_t command) {
+  awaitFrame(command == FrameEncoder::kCmdCompare ? FailureRecord::Frame::Compare : FailureRecord::Frame::Write,
+             static_cast<uint32_t>(address));
   firmware_->read(address, targetInfo_.blockSize, blockBuffer_.data());
   encoder_->buildDataFrame(blockBuffer_.data(), address, targetInfo_.blockSize, command);
   sendFrame();
@@ -53,6 +55,7 @@ void UpdateSequencer::sendBlock(int32_t address, uint8_t command) {
 }
 
 void UpdateSequencer::sendSum() {
+  awaitFrame(FailureRecord::Frame::Checksum);
   encoder_->buildSumFrame(firmware_->sum16(targetInfo_.sumFirst, targetInfo_.sumLast));
   sendFrame();
   awaitingReply_ = true;
@@ -120,6 +123,8 @@ void UpdateSequencer::compareBootBlocks() {
     return;
   }
   if (awaitingReply_) {
+    awaited_ = kBlockAck;
+    awaitedIn_ = state_;
     const std::optional<uint8_t> b = link_.readByte();
     if (b == kBlockAck) {
       awaitingReply_ = false;
@@ -173,7 +178,9 @@ void UpdateSequencer::writeApplicationBlocks() {
 // radio's final confirmation.
 void UpdateSequencer::sendChecksum() {
   if (!awaitingReply_) {
+    // The DSPs' check-sum went with the blocks; its verdict is what comes.
     if (writesBootArea(targetInfo_)) sendSum();
+    awaitFrame(FailureRecord::Frame::Checksum);
     awaitingReply_ = true;
     return;
   }

@@ -45,13 +45,15 @@ uint8_t UpdateSequencer::modelCode() const {
 }
 
 void UpdateSequencer::prepareSelection() {
+  frame_.reset();
+  frameAddress_.reset();
   linkUp();
   replyTimer_.start(kReplyMs);
   state_ = SequencerState::SelectProcessor;
 }
 
 void UpdateSequencer::selectProcessor() {
-  if (link_.readUntil(kAccepted)) {
+  if (readUntil(kAccepted)) {
     replyTimer_.start(kReplyMs);
     if (target_ == Processor::MainCpu) event_ = Event::WritingMainCpu;
     state_ = SequencerState::SendAccessCode;
@@ -62,7 +64,7 @@ void UpdateSequencer::selectProcessor() {
 
 void UpdateSequencer::sendAccessCode() {
   writing_ = true;
-  if (link_.readUntil(kAccessGranted)) {
+  if (readUntil(kAccessGranted)) {
     state_ = SequencerState::SendZeroProbe;
     return;
   }
@@ -80,7 +82,7 @@ void UpdateSequencer::sendZeroProbe() {
 // Stray bytes before the zero's answer are dropped; the answer counts only
 // once the probe has left the port.
 void UpdateSequencer::awaitZeroProbe() {
-  if (port_->pendingCount() == 0 && link_.readUntil(kLinkZero)) {
+  if (port_->pendingCount() == 0 && readUntil(kLinkZero)) {
     state_ = SequencerState::SendInvertedProbe;
   }
 }
@@ -104,7 +106,7 @@ void UpdateSequencer::awaitInvertedProbe() {
 void UpdateSequencer::sendModelCode() {
   const uint8_t code = modelCode();
   if (code == kUnknownModel) {
-    fail(Event::CannotUpdate);
+    fail(Event::CannotUpdate, FailureRecord::Cause::UnknownModel);
     return;
   }
   encoder_->setScramble(code ^ linkByte_, targetInfo_.scrambleSeed);

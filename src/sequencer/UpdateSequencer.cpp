@@ -24,49 +24,81 @@ constexpr bool kLate = true;
 }  // namespace
 
 constexpr UpdateSequencer::StateRule UpdateSequencer::kStates[] = {
-    {S::WaitEcho, "WaitEcho", &U::noAction, kWaits, E::LinkError},  // never entered
-    {S::StartUp, "StartUp", &U::startUp, kWaits, E::LinkError},
-    {S::ResetLink, "ResetLink", &U::resetLink, kWaits, E::LinkError},
-    {S::Standby, "Standby", &U::standBy, kWaits, E::LinkError},
-    {S::Idle, "Idle", &U::stayIdle, kWaits, E::LinkError},
-    {S::AwaitConfirmation, "AwaitConfirmation", &U::awaitConfirmation, kWaits, E::LinkError},
-    {S::StartUpdate, "StartUpdate", &U::startUpdate, kWaits, E::LinkError},
-    {S::OpenPort, "OpenPort", &U::openPort, kWaits, E::LinkError},
-    {S::RetryOpenPort, "RetryOpenPort", &U::retryOpenPort, kWaits, E::LinkError},
-    {S::RaiseLink, "RaiseLink", &U::raiseLink, kWaits, E::LinkError},
-    {S::RequestVersions, "RequestVersions", &U::requestVersions, kWaits, E::LinkError},  // its own time-out: no version block
-    {S::CompareVersions, "CompareVersions", &U::compareVersions, kWaits, E::LinkError},
-    {S::PickNextProcessor, "PickNextProcessor", &U::pickNextProcessor, kWaits, E::LinkError},
-    {S::LoadImages, "LoadImages", &U::loadImages, kWaits, E::LinkError},
-    {S::PrepareSelection, "PrepareSelection", &U::prepareSelection, kWaits, E::LinkError},
-    {S::SelectProcessor, "SelectProcessor", &U::selectProcessor, kLate, E::NoBootAnswer},
-    {S::SendAccessCode, "SendAccessCode", &U::sendAccessCode, kLate, E::NoBootAnswer},
-    {S::SendZeroProbe, "SendZeroProbe", &U::sendZeroProbe, kWaits, E::LinkError},
-    {S::AwaitZeroProbe, "AwaitZeroProbe", &U::awaitZeroProbe, kLate, E::LinkTestFailed},
-    {S::SendInvertedProbe, "SendInvertedProbe", &U::sendInvertedProbe, kWaits, E::LinkError},
-    {S::AwaitInvertedProbe, "AwaitInvertedProbe", &U::awaitInvertedProbe, kLate, E::LinkTestFailed},
-    {S::SendModelCode, "SendModelCode", &U::sendModelCode, kWaits, E::LinkError},
-    {S::AwaitModelAccepted, "AwaitModelAccepted", &U::awaitModelAccepted, kLate, E::ModelNoAnswer},
-    {S::SendVersionText, "SendVersionText", &U::sendVersionText, kWaits, E::LinkError},
-    {S::AwaitVersionAccepted, "AwaitVersionAccepted", &U::awaitVersionAccepted, kLate, E::VersionNoAnswer},
-    {S::SendLoaderLength, "SendLoaderLength", &U::sendLoaderLength, kWaits, E::LinkError},
-    {S::AwaitLengthHigh, "AwaitLengthHigh", &U::awaitLengthHigh, kLate, E::LoaderFailed},
-    {S::AwaitLengthLow, "AwaitLengthLow", &U::awaitLengthLow, kLate, E::LoaderFailed},
-    {S::SendLoaderBytes, "SendLoaderBytes", &U::sendLoaderBytes, kLate, E::LoaderFailed},
-    {S::AwaitLoaderRunning, "AwaitLoaderRunning", &U::awaitLoaderRunning, kLate, E::LoaderFailed},
-    {S::PrepareFlash, "PrepareFlash", &U::prepareFlash, kWaits, E::LinkError},
-    {S::AwaitFlashPrepared, "AwaitFlashPrepared", &U::awaitFlashPrepared, kWaits, E::LinkError},
-    {S::ChooseWritePlan, "ChooseWritePlan", &U::chooseWritePlan, kWaits, E::WriteFailed},
-    {S::StartBootCompare, "StartBootCompare", &U::startBootCompare, kWaits, E::WriteSetupFailed},
-    {S::CompareBootBlocks, "CompareBootBlocks", &U::compareBootBlocks, kLate, E::WriteFailed},
-    {S::WriteBootBlocks, "WriteBootBlocks", &U::writeBootBlocks, kLate, E::WriteFailed},
-    {S::WriteApplicationBlocks, "WriteApplicationBlocks", &U::writeApplicationBlocks, kLate, E::WriteFailed},
-    {S::SendChecksum, "SendChecksum", &U::sendChecksum, kLate, E::WriteFailed},
-    {S::SendEndFrame, "SendEndFrame", &U::sendEndFrame, kWaits, E::LinkError},
-    {S::AwaitRestart, "AwaitRestart", &U::awaitRestart, kWaits, E::LinkError},
-    {S::AwaitReconnect, "AwaitReconnect", &U::noAction, kWaits, E::LinkError},  // until start
-    {S::ReleaseBootLoader, "ReleaseBootLoader", &U::releaseBootLoader, kWaits, E::LinkError},
-    {S::Completed, "Completed", &U::finishUpdate, kWaits, E::LinkError},
+    {S::WaitEcho, "WaitEcho", &U::noAction, kWaits, E::LinkError, ""},  // never entered
+    {S::StartUp, "StartUp", &U::startUp, kWaits, E::LinkError, ""},
+    {S::ResetLink, "ResetLink", &U::resetLink, kWaits, E::LinkError, ""},
+    {S::Standby, "Standby", &U::standBy, kWaits, E::LinkError, ""},
+    {S::Idle, "Idle", &U::stayIdle, kWaits, E::LinkError, ""},
+    {S::AwaitConfirmation, "AwaitConfirmation", &U::awaitConfirmation, kWaits, E::LinkError, ""},
+    {S::StartUpdate, "StartUpdate", &U::startUpdate, kWaits, E::LinkError, "opening the port"},
+    {S::OpenPort, "OpenPort", &U::openPort, kWaits, E::LinkError, "opening the port"},
+    {S::RetryOpenPort, "RetryOpenPort", &U::retryOpenPort, kWaits, E::LinkError,
+     "opening the port"},
+    {S::RaiseLink, "RaiseLink", &U::raiseLink, kWaits, E::LinkError, "reading the versions"},
+    {S::RequestVersions, "RequestVersions", &U::requestVersions, kWaits, E::LinkError,
+     "reading the versions"},  // its own time-out: no version block
+    {S::CompareVersions, "CompareVersions", &U::compareVersions, kWaits, E::LinkError,
+     "comparing the versions"},
+    {S::PickNextProcessor, "PickNextProcessor", &U::pickNextProcessor, kWaits, E::LinkError,
+     "choosing the next processor"},
+    {S::LoadImages, "LoadImages", &U::loadImages, kWaits, E::LinkError,
+     "reading the carried firmware"},
+    {S::PrepareSelection, "PrepareSelection", &U::prepareSelection, kWaits, E::LinkError,
+     "selecting the processor"},
+    {S::SelectProcessor, "SelectProcessor", &U::selectProcessor, kLate, E::NoBootAnswer,
+     "selecting the processor"},
+    {S::SendAccessCode, "SendAccessCode", &U::sendAccessCode, kLate, E::NoBootAnswer,
+     "giving the access code"},
+    {S::SendZeroProbe, "SendZeroProbe", &U::sendZeroProbe, kWaits, E::LinkError,
+     "testing the link"},
+    {S::AwaitZeroProbe, "AwaitZeroProbe", &U::awaitZeroProbe, kLate, E::LinkTestFailed,
+     "testing the link"},
+    {S::SendInvertedProbe, "SendInvertedProbe", &U::sendInvertedProbe, kWaits, E::LinkError,
+     "testing the link"},
+    {S::AwaitInvertedProbe, "AwaitInvertedProbe", &U::awaitInvertedProbe, kLate, E::LinkTestFailed,
+     "testing the link"},
+    {S::SendModelCode, "SendModelCode", &U::sendModelCode, kWaits, E::LinkError,
+     "sending the model code"},
+    {S::AwaitModelAccepted, "AwaitModelAccepted", &U::awaitModelAccepted, kLate, E::ModelNoAnswer,
+     "sending the model code"},
+    {S::SendVersionText, "SendVersionText", &U::sendVersionText, kWaits, E::LinkError,
+     "sending the version text"},
+    {S::AwaitVersionAccepted, "AwaitVersionAccepted", &U::awaitVersionAccepted, kLate, E::VersionNoAnswer,
+     "sending the version text"},
+    {S::SendLoaderLength, "SendLoaderLength", &U::sendLoaderLength, kWaits, E::LinkError,
+     "announcing the loader"},
+    {S::AwaitLengthHigh, "AwaitLengthHigh", &U::awaitLengthHigh, kLate, E::LoaderFailed,
+     "announcing the loader"},
+    {S::AwaitLengthLow, "AwaitLengthLow", &U::awaitLengthLow, kLate, E::LoaderFailed,
+     "announcing the loader"},
+    {S::SendLoaderBytes, "SendLoaderBytes", &U::sendLoaderBytes, kLate, E::LoaderFailed,
+     "sending the loader"},
+    {S::AwaitLoaderRunning, "AwaitLoaderRunning", &U::awaitLoaderRunning, kLate, E::LoaderFailed,
+     "starting the loader"},
+    {S::PrepareFlash, "PrepareFlash", &U::prepareFlash, kWaits, E::LinkError,
+     "preparing the flash"},
+    {S::AwaitFlashPrepared, "AwaitFlashPrepared", &U::awaitFlashPrepared, kWaits, E::LinkError,
+     "preparing the flash"},
+    {S::ChooseWritePlan, "ChooseWritePlan", &U::chooseWritePlan, kWaits, E::WriteFailed,
+     "preparing the flash"},
+    {S::StartBootCompare, "StartBootCompare", &U::startBootCompare, kWaits, E::WriteSetupFailed,
+     "preparing the flash"},
+    {S::CompareBootBlocks, "CompareBootBlocks", &U::compareBootBlocks, kLate, E::WriteFailed,
+     "comparing the boot area"},
+    {S::WriteBootBlocks, "WriteBootBlocks", &U::writeBootBlocks, kLate, E::WriteFailed,
+     "writing the boot area"},
+    {S::WriteApplicationBlocks, "WriteApplicationBlocks", &U::writeApplicationBlocks, kLate, E::WriteFailed,
+     "writing the firmware"},
+    {S::SendChecksum, "SendChecksum", &U::sendChecksum, kLate, E::WriteFailed,
+     "sending the check-sum"},
+    {S::SendEndFrame, "SendEndFrame", &U::sendEndFrame, kWaits, E::LinkError, "ending the writing"},
+    {S::AwaitRestart, "AwaitRestart", &U::awaitRestart, kWaits, E::LinkError,
+     "waiting for the restart"},
+    {S::AwaitReconnect, "AwaitReconnect", &U::noAction, kWaits, E::LinkError,
+     "waiting for the radio"},  // until start
+    {S::ReleaseBootLoader, "ReleaseBootLoader", &U::releaseBootLoader, kWaits, E::LinkError,
+     "releasing the radio"},
+    {S::Completed, "Completed", &U::finishUpdate, kWaits, E::LinkError, "releasing the radio"},
 };
 
 
@@ -85,6 +117,7 @@ UpdateSequencer::~UpdateSequencer() = default;
 // ---- Interface of the main window ----
 
 Event UpdateSequencer::step() {
+  endWaitIfPortGone();
   switch (link_.checkEcho()) {
     case EchoLink::Echo::Clear:
       runState();
@@ -93,11 +126,11 @@ Event UpdateSequencer::step() {
       failIfEchoLate();
       break;
     case EchoLink::Echo::Broken:
-      failByState();
+      failOnBrokenEcho();
       break;
   }
   // A run that has already failed keeps the failure that ended it.
-  if (state_ != SequencerState::Standby && port_->hasWriteError()) failByState();
+  if (state_ != SequencerState::Standby && port_->hasWriteError()) failOnWriteError();
   if (event_ != Event::None) {
     link_.forgetEcho();
     if (isFailureEvent(event_)) writing_ = false;
@@ -195,6 +228,16 @@ std::ostream& operator<<(std::ostream& out, SequencerState s) {
 
 // ---- Step frame ----
 
+// Nothing more comes from a port whose device went away: every wait ends
+// at once, with the event its time-out would have given.
+void UpdateSequencer::endWaitIfPortGone() {
+  if (port_->wentAway()) replyTimer_.start(0);
+}
+
+FailureRecord::Cause UpdateSequencer::lateCause(FailureRecord::Cause otherwise) const {
+  return port_->wentAway() ? FailureRecord::Cause::PortGone : otherwise;
+}
+
 // An echo still missing when the reply time is up is a broken link, once
 // the link is up; the final 0x06 need not come back, though.
 void UpdateSequencer::failIfEchoLate() {
@@ -202,8 +245,23 @@ void UpdateSequencer::failIfEchoLate() {
   if (state_ == SequencerState::Completed) {
     link_.forgetEcho();
   } else {
-    failByState();
+    failByState(lateCause(FailureRecord::Cause::EchoMissing));
   }
+}
+
+void UpdateSequencer::failOnBrokenEcho() {
+  const EchoLink::Mismatch& mismatch = link_.mismatch();
+  if (!mismatch.came) {
+    failByState(lateCause(FailureRecord::Cause::PortFailed));
+    return;
+  }
+  failByState(FailureRecord::Cause::EchoChanged);
+  failure_.expected = mismatch.sent;
+  failure_.came = mismatch.came;
+}
+
+void UpdateSequencer::failOnWriteError() {
+  failByState(lateCause(FailureRecord::Cause::PortFailed));
 }
 
 // A time-out counts only in a step that left the state unchanged, so a
@@ -211,20 +269,57 @@ void UpdateSequencer::failIfEchoLate() {
 void UpdateSequencer::runState() {
   const StateRule& rule = ruleOf(state_);
   (this->*rule.action)();
-  if (state_ == rule.state && rule.lateReplyFails && replyTimer_.remaining() == 0) failByState();
+  if (state_ == rule.state && rule.lateReplyFails && replyTimer_.remaining() == 0)
+    failByState(lateCause(FailureRecord::Cause::NoAnswer));
 }
 
-void UpdateSequencer::failByState() { fail(ruleOf(state_).failure); }
+void UpdateSequencer::failByState(FailureRecord::Cause cause) { fail(ruleOf(state_).failure, cause); }
 
-void UpdateSequencer::fail(Event event) {
-  event_ = event;
+void UpdateSequencer::fail(Event event, FailureRecord::Cause cause) {
+  recordFailure(event, cause);
   state_ = SequencerState::Standby;
+}
+
+void UpdateSequencer::recordFailure(Event event, FailureRecord::Cause cause) {
+  using Cause = FailureRecord::Cause;
+  event_ = event;
+  failure_ = {};
+  failure_.event = event;
+  failure_.state = state_;
+  failure_.processor = target_;
+  failure_.activity = ruleOf(state_).doing;
+  failure_.cause = cause;
+  if (state_ >= SequencerState::CompareBootBlocks && state_ <= SequencerState::SendChecksum) {
+    failure_.frame = frame_;
+    failure_.address = frameAddress_;
+  }
+  if (awaitedIn_ == state_) failure_.expected = awaited_;
+  if (cause == Cause::NoAnswer || cause == Cause::EchoMissing) failure_.waitedMs = replyTimer_.durationMs();
+  if (cause == Cause::PortGone || cause == Cause::PortFailed) failure_.systemError = port_->ioError();
+  if (cause == Cause::PortNotOpened) failure_.systemError = port_->openError().cause;
 }
 
 // The next byte of the radio's answer, when one has come: any byte but the
 // wanted one fails the run with the given event.
 EchoLink::Reply UpdateSequencer::takeReply(uint8_t wanted, Event refused) {
+  awaited_ = wanted;
+  awaitedIn_ = state_;
   const EchoLink::Reply reply = link_.takeReply(wanted);
-  if (reply == EchoLink::Reply::Other) fail(refused);
+  if (reply == EchoLink::Reply::Other) {
+    fail(refused, FailureRecord::Cause::WrongAnswer);
+    failure_.came = link_.lastRead();
+  }
   return reply;
+}
+
+// Whether the wanted byte has come; other bytes are dropped.
+bool UpdateSequencer::readUntil(uint8_t wanted) {
+  awaited_ = wanted;
+  awaitedIn_ = state_;
+  return link_.readUntil(wanted);
+}
+
+void UpdateSequencer::awaitFrame(FailureRecord::Frame frame, std::optional<uint32_t> address) {
+  frame_ = frame;
+  frameAddress_ = address;
 }

@@ -11,6 +11,7 @@
 
 #include "sequencer/EchoLink.h"
 #include "sequencer/Event.h"
+#include "sequencer/FailureRecord.h"
 #include "sequencer/Processor.h"
 #include "sequencer/SequencerState.h"
 #include "sequencer/TargetTable.h"
@@ -79,6 +80,8 @@ class UpdateSequencer {
 
   // Why the last open of the port failed (empty after one that succeeded).
   const platform::SerialOpenError& openError() const;
+  // What ended the last run that failed, set with its failure event.
+  const FailureRecord& failure() const { return failure_; }
   // The radio's last version block (zeros before the first one was read).
   std::span<const uint8_t, kVersionBlockSize> versionBlock() const { return versionBlock_; }
   // The processors cut short in an earlier run.
@@ -92,24 +95,35 @@ class UpdateSequencer {
  private:
   using Action = void (UpdateSequencer::*)();
   // One row a state: its name, its action, whether a reply still missing
-  // when the reply timer runs out fails it, and the event it fails with
-  // (a broken echo or write, or that late reply).
+  // when the reply timer runs out fails it, the event it fails with (a
+  // broken echo or write, or that late reply), and what the update is
+  // doing there, for the failure's line.
   struct StateRule {
     SequencerState state;
     const char* name;
     Action action;
     bool lateReplyFails;
     Event failure;
+    const char* doing;
   };
   static const StateRule kStates[];
   static const StateRule& ruleOf(SequencerState state);
 
   // Step frame.
+  void endWaitIfPortGone();
   void failIfEchoLate();
+  void failOnBrokenEcho();
+  void failOnWriteError();
   void runState();
-  void failByState();
-  void fail(Event event);
+  void failByState(FailureRecord::Cause cause);
+  void fail(Event event, FailureRecord::Cause cause);
+  // Sets the event and keeps what the run was doing when it failed.
+  void recordFailure(Event event, FailureRecord::Cause cause);
+  // A wait that ends early because the port went away says so.
+  FailureRecord::Cause lateCause(FailureRecord::Cause otherwise) const;
   EchoLink::Reply takeReply(uint8_t wanted, Event refused);
+  bool readUntil(uint8_t wanted);
+  void awaitFrame(FailureRecord::Frame frame, std::optional<uint32_t> address = std::nullopt);
 
   // Port and link.
   void closePort();
@@ -178,6 +192,13 @@ class UpdateSequencer {
 
   SequencerState state_ = SequencerState::StartUp;
   Event event_ = Event::None;
+  FailureRecord failure_;
+  // The byte the current state waits for, and the frame whose answer is
+  // due, for the failure record.
+  std::optional<uint8_t> awaited_;
+  SequencerState awaitedIn_ = SequencerState::WaitEcho;
+  std::optional<FailureRecord::Frame> frame_;
+  std::optional<uint32_t> frameAddress_;
   std::unique_ptr<SerialPort> port_;
   EchoLink link_;
   int32_t portNumber_ = 1;

@@ -13,6 +13,8 @@ class Deadline {
   void start(uint32_t timeoutMs);
   // 0 when not armed or expired (and then disarmed); otherwise the ms left.
   uint32_t remaining();
+  // The duration of the last start.
+  uint32_t durationMs() const { return timeout_; }
 
  private:
   uint32_t timeout_ = 0;

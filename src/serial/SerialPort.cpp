@@ -169,6 +169,10 @@ bool SerialPort::isOpen() const { return device_->isOpen(); }
 
 bool SerialPort::hasWriteError() const { return writeError_; }
 
+const std::error_code& SerialPort::ioError() const { return device_->lastIoError(); }
+
+bool SerialPort::wentAway() const { return isOpen() && platform::deviceWentAway(ioError()); }
+
 bool SerialPort::applySettings() {
   // A baud rate of 0 would leave the write time-out undefined.
   if (!isOpen() || settings_.baudRate < 1) return false;

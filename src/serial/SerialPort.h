@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 #include "platform/SerialDevice.h"
 #include "serial/WireObserver.h"
@@ -59,6 +60,13 @@ class SerialPort {
   void close();
   bool isOpen() const;
   bool hasWriteError() const;
+  // The system's error of the last read, count or write that failed since
+  // the port was opened (timed_out for a write that ran out of time); empty
+  // while none has. A failed count still reads as 0.
+  const std::error_code& ioError() const;
+  // The open port's device went away (unplugged, switched off): nothing
+  // more will come from it.
+  bool wentAway() const;
   // The setters store their value also on a closed port (and return false
   // there); DTR and RTS modes stored while closed apply at the next open.
   bool setDtrControl(uint8_t mode);

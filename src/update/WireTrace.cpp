@@ -67,4 +67,6 @@ void WireTrace::event(Event event) {
   line("event", text.str());
 }
 
+void WireTrace::failure(const FailureRecord& failure) { line("fail", failure.line()); }
+
 void WireTrace::note(const std::string& text) { line("note", text); }

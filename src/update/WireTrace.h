@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sequencer/Event.h"
+#include "sequencer/FailureRecord.h"
 #include "sequencer/SequencerState.h"
 #include "serial/WireObserver.h"
 
@@ -36,6 +37,8 @@ class WireTrace : public WireObserver {
   void bytesReceived(std::span<const uint8_t> bytes) override;
   void stateChanged(SequencerState state);
   void event(Event event);
+  // What ended a failed run, as its one line.
+  void failure(const FailureRecord& failure);
   void note(const std::string& text);
 
  private:

@@ -188,23 +188,41 @@ TEST_F(UpdateCommandTest, WithoutATerminalOrYesItRefusesAndWritesNothing) {
 }
 
 // Each fault ends with its exit code and its screen's words on stderr.
-TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeAndScreenText) {
+// The failure's line goes to standard error after the screen's text, and
+// the failure event of --json carries the same line with its fields.
+TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeScreenTextAndFailureLine) {
   struct Fault {
     const char* name;
     bool radio;
     QStringList options;
     int exitCode;
     const char* text;
+    const char* line;  // none for a run that never reached the radio
   };
+  const QStringList allButIfDsp = firmware().LoadOptions({Processor::IfDsp}) << "--older" << "ifdsp";
   const Fault faults[] = {
-      {"no radio", false, {}, 3, "Cannot find the ZR-5310."},
-      {"two radios", true, {"--second-radio", "8"}, 3, "Two or more ZR-5310s are connected."},
-      {"refused model", true, {"--refuse", "model"}, 4, "The connected ZR-5310 cannot update."},
+      {"no radio", false, {}, 3, "Cannot find the ZR-5310.", nullptr},
+      {"two radios", true, {"--second-radio", "8"}, 3, "Two or more ZR-5310s are connected.", nullptr},
+      {"refused model", true, {"--refuse", "model"}, 4, "The connected ZR-5310 cannot update.",
+       "MAIN CPU, sending the model code: the radio answered 0xEE where 0xAA was expected"},
       {"refused frame", true,
        firmware().LoadOptions({Processor::SubCpu}) << "--nak-frame" << "sub:3", 1,
-       "Firmware of SUB CPU updating failed."},
+       "Firmware of SUB CPU updating failed.",
+       "SUB CPU, writing block 0x0100: the radio answered 0xEE where 0xFB was expected"},
+      {"unanswered frame", true, QStringList(allButIfDsp) << "--silent-frame" << "ifdsp:5", 1,
+       "Firmware of IF DSP updating failed.",
+       "IF DSP, writing block 0x0400: no answer within 8000 ms where 0xFB was expected"},
+      {"wrong echo", true, {"--wrong-echo", "1"}, 1, "No Answer form the ZR-5310.",
+       "reading the versions: the radio echoed 0xFA where 0x05 was sent"},
+      {"refused check-sum", true,
+       firmware().LoadOptions({Processor::SubCpu}) << "--wrong-checksum", 1,
+       "Firmware of SUB CPU updating failed.",
+       "SUB CPU, sending the check-sum: the radio answered 0xEE where 0xFB was expected"},
+      {"vanished mid-frame", true, QStringList(allButIfDsp) << "--vanish-at" << "ifdsp:5" << "--no-return", 1,
+       "Firmware of IF DSP updating failed.",
+       "IF DSP, writing block 0x0400: the port went away (Input/output error)"},
       {"no return after the restart", true,
-       firmware().LoadOptions({Processor::MainCpu}) << "--no-return", 3, "Cannot find the ZR-5310."},
+       firmware().LoadOptions({Processor::MainCpu}) << "--no-return", 3, "Cannot find the ZR-5310.", nullptr},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
@@ -212,9 +230,21 @@ TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeAndScreenText) {
     if (f.radio) {
       ASSERT_TRUE(radio.start(f.options));
     }
-    const Run r = run({"update", "--yes"});
+    const Run r = run({"update", "--yes", "--json"});
     EXPECT_EQ(r.exitCode, f.exitCode) << r.err;
     EXPECT_NE(r.err.find(f.text), std::string::npos) << r.err;
+    QStringList failureLines;
+    for (const QByteArray& line : QByteArray::fromStdString(r.out).split('\n')) {
+      const QJsonObject object = QJsonDocument::fromJson(line).object();
+      if (object["type"] == "event" && object.contains("failure"))
+        failureLines << object["failure"].toObject()["line"].toString();
+    }
+    if (f.line != nullptr) {
+      EXPECT_NE(r.err.find(std::string(f.line) + "\n"), std::string::npos) << r.err;
+      EXPECT_EQ(failureLines, QStringList{f.line}) << r.out;
+    } else {
+      EXPECT_TRUE(failureLines.isEmpty()) << r.out;
+    }
     if (f.radio) radio.stop();
   }
 }

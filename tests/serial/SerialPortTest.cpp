@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -295,15 +296,34 @@ TEST_F(SerialPortPty, PeerHangingUpSetsTheWriteErrorAndCloseRecovers) {
   EXPECT_EQ(comm.read(buffer, sizeof buffer), 0u);
   comm.send(bytes.data(), 10);  // still queues and retries, still fails
   EXPECT_TRUE(comm.hasWriteError());
+  // The cause is kept: the line has gone, not merely run out of time.
+  EXPECT_EQ(comm.ioError(), std::error_code(EIO, std::generic_category())) << comm.ioError().message();
+  EXPECT_TRUE(comm.wentAway());
 
   comm.close();
   EXPECT_FALSE(comm.isOpen());
   EXPECT_FALSE(comm.hasWriteError());
+  EXPECT_FALSE(comm.wentAway());
   EXPECT_EQ(comm.pendingCount(), 0u);
   PtyPort fresh(pty.port() + 1);
   ASSERT_TRUE(comm.open(fresh.port(), kSettings));
+  EXPECT_FALSE(comm.ioError()) << "a new open starts without the old cause";
   comm.send(bytes.data(), 100);
   EXPECT_EQ(fresh.readMaster(100, 2000), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100));
+}
+
+// A radio that vanishes while the updater only listens is told by the next
+// count, not by a time-out: the count still reads 0, and the cause says why.
+TEST_F(SerialPortPty, PeerHangingUpIsToldByTheNextCount) {
+  ASSERT_TRUE(comm.open(pty.port(), kSettings));
+  EXPECT_EQ(comm.inCount(), 0u);
+  EXPECT_FALSE(comm.ioError());
+  pty.hangUp();
+  EXPECT_EQ(comm.inCount(), 0u);
+  EXPECT_EQ(comm.ioError(), std::error_code(EIO, std::generic_category())) << comm.ioError().message();
+  EXPECT_TRUE(comm.wentAway());
+  uint8_t buffer[4];
+  EXPECT_EQ(comm.read(buffer, sizeof buffer), 0u);
 }
 
 TEST_F(SerialPortPty, StalledPeerGivesAWriteErrorAndARetrySendsTheRestOnce) {
@@ -322,6 +342,8 @@ TEST_F(SerialPortPty, StalledPeerGivesAWriteErrorAndARetrySendsTheRestOnce) {
   ASSERT_TRUE(comm.hasWriteError());
   // A write waits for a stalled peer no longer than its time-out.
   EXPECT_LT(longestStep, 3000 + 1000);
+  EXPECT_EQ(comm.ioError(), std::errc::timed_out) << comm.ioError().message();
+  EXPECT_FALSE(comm.wentAway()) << "a stalled peer is still there";
   const uint32_t pending = comm.pendingCount();
   ASSERT_GT(pending, 0u);
 

@@ -329,6 +329,28 @@ TEST(MainWindow, RadioThatDoesNotReturnAfterARestartShowsRadioNotFound) {
   EXPECT_EQ(radio.stop()["vanishes"].toInt(), 1);
 }
 
+// The screen names only the step that failed; the terminal that started the
+// window hears what the radio did, in the command line's words.
+TEST(MainWindow, FailedUpdateTellsTheTerminalWhatTheRadioDid) {
+  const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
+  ASSERT_FALSE(firmware.empty());
+  std::vector<std::string> options = CarryingFirmware(firmware, {"main", "controller", "dvdsp", "ifdsp"});
+  options.insert(options.end(), {"--nak-frame", "sub:3"});
+  SimulatedRadio radio(options);
+  ASSERT_TRUE(radio.started);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
+  ::testing::internal::CaptureStderr();
+  w.start()->click();  // Yes
+  const bool failed = w.WaitForScreen(Screen::UpdateFailedSubCpu, kRadioWaitMs);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(failed) << err;
+  EXPECT_NE(err.find("SUB CPU, writing block 0x0100: the radio answered 0xEE where 0xFB was expected\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(w.beeps, 1);
+}
+
 // The run that waited for the radio ends with the port closed, so Retry is
 // offered for real: a fresh search finds the radio once it is back, the
 // versions are read again and the update resumes after the MAIN CPU.

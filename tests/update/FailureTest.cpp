@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
+#include <optional>
+
 #include "platform/PortPath.h"
 #include "platform/SerialDevice.h"
 #include "update/UpdateFixture.h"
 
 using ::testing::ElementsAre;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -20,6 +25,7 @@ struct FailureCase {
   Event event;
   SequencerState state;
   Processor target;
+  const char* line;  // the failure record's line, or its start
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -45,6 +51,9 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
   EXPECT_EQ(last.event, c.event);
   EXPECT_EQ(last.state, c.state);
   EXPECT_EQ(last.target, c.target);
+  const FailureRecord& failure = seq().failure();
+  EXPECT_EQ(failure.event, c.event);
+  EXPECT_THAT(failure.line(), StartsWith(c.line));
   EXPECT_FALSE(seq().isWriting());
   ASSERT_TRUE(runner_.SettleIdle());
   EXPECT_EQ(seq().state(), SequencerState::Idle);
@@ -58,43 +67,94 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
 
 const FailureCase kFailures[] = {
     {"NoRadio", false, false, {}, {},
-     Event::PortOpenFailed, SequencerState::Standby, Processor::None},
+     Event::PortOpenFailed, SequencerState::Standby, Processor::None,
+     "opening the port: the port could not be opened (No such file or directory)"},
     {"NoEchoNoAnswer", true, false, {"--no-echo", "--silent", "version"}, {},
-     Event::LinkError, SequencerState::Standby, Processor::None},
+     Event::LinkError, SequencerState::Standby, Processor::None,
+     "reading the versions: what was sent did not come back within 5000 ms"},
     {"WrongEcho", true, false, {"--wrong-echo", "1"}, {},
-     Event::LinkError, SequencerState::Standby, Processor::None},
+     Event::LinkError, SequencerState::Standby, Processor::None,
+     "reading the versions: the radio echoed 0xFA where 0x05 was sent"},
     {"VersionBlockTooLong", true, false, {"--version-extra", "4"}, {},
-     Event::NoVersionBlock, SequencerState::Idle, Processor::None},
+     Event::NoVersionBlock, SequencerState::Idle, Processor::None,
+     "reading the versions: the radio sent more than the 36 bytes of the version block"},
     {"MalformedAtConfirmation", true, false, {}, {"--malformed", "main"},
-     Event::BadVersionBlock, SequencerState::Idle, Processor::MainCpu},
+     Event::BadVersionBlock, SequencerState::Idle, Processor::MainCpu,
+     "MAIN CPU, choosing the next processor: the radio reported a malformed version"},
     {"NoAnswerToSelection", true, false, {"--silent", "select"}, {},
-     Event::NoBootAnswer, SequencerState::Standby, Processor::MainCpu},
+     Event::NoBootAnswer, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, selecting the processor: no answer within 5000 ms where 0xAA was expected"},
     {"NoAnswerToLinkTest", true, false, {"--silent", "zero"}, {},
-     Event::LinkTestFailed, SequencerState::Standby, Processor::MainCpu},
+     Event::LinkTestFailed, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, testing the link: no answer within 5000 ms where 0x00 was expected"},
     {"NoAnswerToModel", true, false, {"--silent", "model"}, {},
-     Event::ModelNoAnswer, SequencerState::Standby, Processor::MainCpu},
+     Event::ModelNoAnswer, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, sending the model code: no answer within 5000 ms where 0xAA was expected"},
     {"ModelRefused", true, false, {"--refuse", "model"}, {},
-     Event::CannotUpdate, SequencerState::Standby, Processor::MainCpu},
+     Event::CannotUpdate, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, sending the model code: the radio answered 0xEE where 0xAA was expected"},
     {"AccessCodeRefused", true, false, {"--refuse", "access"}, {},
-     Event::NoBootAnswer, SequencerState::Standby, Processor::MainCpu},
+     Event::NoBootAnswer, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, giving the access code: no answer within 5000 ms where 0x55 was expected"},
     {"NoAnswerToVersionString", true, false, {"--silent", "verstring"}, {},
-     Event::VersionNoAnswer, SequencerState::Standby, Processor::MainCpu},
+     Event::VersionNoAnswer, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, sending the version text: no answer within 5000 ms where 0xAA was expected"},
     {"VersionStringRefused", true, false, {"--refuse", "verstring"}, {},
-     Event::CannotUpdate, SequencerState::Standby, Processor::MainCpu},
+     Event::CannotUpdate, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, sending the version text: the radio answered 0xEE where 0xAA was expected"},
     {"NoAnswerToLoaderLength", true, false, {"--silent", "length"}, {},
-     Event::LoaderFailed, SequencerState::Standby, Processor::MainCpu},
+     Event::LoaderFailed, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, announcing the loader: no answer within 8000 ms where 0x"},
     {"WrittenTargetStillOlder", true, true, {"--older", "ifdsp"}, {},
-     Event::LoaderFailed, SequencerState::Idle, Processor::IfDsp},
+     Event::LoaderFailed, SequencerState::Idle, Processor::IfDsp,
+     "IF DSP, choosing the next processor: the processor reports another version after it was written"},
     {"FrameRefused", true, false, {"--nak-frame", "main:3"}, {},
-     Event::WriteFailed, SequencerState::Standby, Processor::MainCpu},
+     Event::WriteFailed, SequencerState::Standby, Processor::MainCpu,
+     "MAIN CPU, writing block 0xFFC100: the radio answered 0xEE where 0xFB was expected"},
     {"ChecksumRefused", true, true, {"--older", "sub", "--wrong-checksum"}, {},
-     Event::WriteFailed, SequencerState::Standby, Processor::SubCpu},
+     Event::WriteFailed, SequencerState::Standby, Processor::SubCpu,
+     "SUB CPU, sending the check-sum: the radio answered 0xEE where 0xFB was expected"},
+    {"UnansweredFrame", true, true, {"--older", "ifdsp", "--silent-frame", "ifdsp:5"}, {},
+     Event::WriteFailed, SequencerState::Standby, Processor::IfDsp,
+     "IF DSP, writing block 0x0400: no answer within 8000 ms where 0xFB was expected"},
     {"NoFinalAnswerFromIfDsp", true, true, {"--older", "ifdsp", "--silent", "checksum"}, {},
-     Event::WriteFailed, SequencerState::Standby, Processor::IfDsp},
+     Event::WriteFailed, SequencerState::Standby, Processor::IfDsp,
+     "IF DSP, sending the check-sum: no answer within 8000 ms where 0xFB was expected"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The last bytes sent before the failure, and when.
+class SendClock : public WireObserver {
+ public:
+  void bytesSent(std::span<const uint8_t>) override { lastSent = std::chrono::steady_clock::now(); }
+  void bytesReceived(std::span<const uint8_t>) override {}
+  std::chrono::steady_clock::time_point lastSent;
+};
+
+class VanishTest : public UpdateFixture {};
+
+// A radio that vanishes in the middle of a frame is told as a port that
+// went away at once, not after the 8000 ms the frame's answer may take.
+TEST_F(VanishTest, IsToldLongBeforeTheReplyTimeOut) {
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions() +
+                           QStringList{"--older", "ifdsp", "--vanish-at", "ifdsp:5", "--no-return"}));
+  SendClock clock;
+  seq().setWireObserver(&clock);
+  std::optional<std::chrono::steady_clock::time_point> failedAt;
+  runner_.onTick = [&](SequencerState, SequencerState) {
+    if (!failedAt && seq().failure().event == Event::WriteFailed) failedAt = std::chrono::steady_clock::now();
+  };
+  runner_.Run(true);
+  seq().setWireObserver(nullptr);
+  ASSERT_TRUE(failedAt);
+  EXPECT_EQ(seq().failure().line(), "IF DSP, writing block 0x0400: the port went away (Input/output error)");
+  const auto toldAfter = std::chrono::duration_cast<std::chrono::milliseconds>(*failedAt - clock.lastSent);
+  std::cout << "told " << toldAfter.count() << " ms after the last byte sent\n";
+  // A loaded machine may be slow to run the ticks; the time-out is far off.
+  EXPECT_LT(toldAfter.count(), 2000);
+}
 
 class RefusalTest : public UpdateFixture {};
 

@@ -109,6 +109,32 @@ int remainingMs(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::clamp<int64_t>(left.count(), 0, 1 << 30));
 }
 
+std::error_code systemError() { return {errno, std::generic_category()}; }
+
+// Nothing when the driver has room for more before the deadline; otherwise
+// why not: timed_out, the system's error, or EIO for a line hung up.
+std::error_code waitUntilWritable(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    pollfd waitFor{fd, POLLOUT, 0};
+    const int left = remainingMs(deadline);
+    const int ready = left == 0 ? 0 : poll(&waitFor, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return systemError();
+    if (ready == 0) return std::make_error_code(std::errc::timed_out);
+    if (waitFor.revents & (POLLERR | POLLHUP)) return {EIO, std::generic_category()};
+    return {};
+  }
+}
+
+// The count of one of the driver's queues, or the system's error.
+std::error_code queueCount(int fd, unsigned long request, uint32_t& count) {
+  int value = 0;
+  if (ioctl(fd, request, &value) != 0) return systemError();
+  if (value < 0) return std::make_error_code(std::errc::protocol_error);
+  count = static_cast<uint32_t>(value);
+  return {};
+}
+
 // The step with the system's error, by default the one the last call left.
 SerialOpenError failure(SerialOpenStep step, int error = errno) {
   return {step, std::error_code(error, std::generic_category())};
@@ -169,6 +195,7 @@ bool SerialDevice::open(const std::string& path) {
   state_->fd = fd;
   state_->lowLatencySet = askLowLatency(fd);
   lastOpenError_ = {};
+  lastIoError_ = {};
   return true;
 }
 
@@ -220,7 +247,7 @@ std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
   const ssize_t got = ::read(state_->fd, buffer, maximum);
   if (got >= 0) return static_cast<uint32_t>(got);
   if (errno == EAGAIN || errno == EINTR) return 0;
-  return std::nullopt;
+  return failIo(systemError());
 }
 
 uint32_t SerialDevice::write(const void* bytes, uint32_t n) {
@@ -236,24 +263,36 @@ uint32_t SerialDevice::write(const void* bytes, uint32_t n) {
       continue;
     }
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0 && errno != EAGAIN) break;  // the line is gone
-    pollfd waitFor{state_->fd, POLLOUT, 0};
-    const int left = remainingMs(deadline);
-    if (left == 0 || poll(&waitFor, 1, left) <= 0 || (waitFor.revents & (POLLERR | POLLHUP))) break;
+    if (wrote < 0 && errno != EAGAIN) {  // the line is gone
+      failIo(systemError());
+      break;
+    }
+    if (const std::error_code error = waitUntilWritable(state_->fd, deadline)) {
+      failIo(error);
+      break;
+    }
   }
   return done;
 }
 
 std::optional<uint32_t> SerialDevice::inQueue() const {
-  int count = 0;
-  if (!isOpen() || ioctl(state_->fd, FIONREAD, &count) != 0 || count < 0) return std::nullopt;
-  return static_cast<uint32_t>(count);
+  if (!isOpen()) return std::nullopt;
+  uint32_t count = 0;
+  if (const std::error_code error = queueCount(state_->fd, FIONREAD, count)) return failIo(error);
+  return count;
 }
 
 std::optional<uint32_t> SerialDevice::outQueue() const {
-  int count = 0;
-  if (!isOpen() || ioctl(state_->fd, TIOCOUTQ, &count) != 0 || count < 0) return std::nullopt;
-  return static_cast<uint32_t>(count);
+  if (!isOpen()) return std::nullopt;
+  uint32_t count = 0;
+  if (const std::error_code error = queueCount(state_->fd, TIOCOUTQ, count)) return failIo(error);
+  return count;
+}
+
+bool deviceWentAway(const std::error_code& error) {
+  if (error.category() != std::generic_category()) return false;
+  const int code = error.value();
+  return code == EIO || code == ENXIO || code == ENODEV;
 }
 
 }  // namespace platform

@@ -80,6 +80,8 @@ DCB controlBlock(DCB block, const SerialConfig& config) {
   return block;
 }
 
+std::error_code systemError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
 // The step with the system's error, by default the one the last call left.
 SerialOpenError failure(SerialOpenStep step, DWORD error = GetLastError()) {
   return {step, std::error_code(static_cast<int>(error), std::system_category())};
@@ -123,6 +125,7 @@ bool SerialDevice::open(const std::string& path) {
   }
   state_->handle = handle;
   lastOpenError_ = {};
+  lastIoError_ = {};
   return true;
 }
 
@@ -169,30 +172,54 @@ std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
   // Never more than has arrived, so that the read cannot wait even where a
   // driver ignores the read time-outs.
   DWORD got = 0;
-  if (ReadFile(state_->handle, buffer, std::min(maximum, *waiting), &got, nullptr) != TRUE) return std::nullopt;
+  if (ReadFile(state_->handle, buffer, std::min(maximum, *waiting), &got, nullptr) != TRUE)
+    return failIo(systemError());
   return got;
 }
 
 uint32_t SerialDevice::write(const void* bytes, uint32_t n) {
   if (!isOpen()) return 0;
   DWORD wrote = 0;
-  // The write time-outs bound the call; a short count says it ran out.
-  WriteFile(state_->handle, bytes, n, &wrote, nullptr);
+  // The write time-outs bound the call; a short count without a failure
+  // says it ran out.
+  if (!WriteFile(state_->handle, bytes, n, &wrote, nullptr))
+    failIo(systemError());
+  else if (wrote < n)
+    failIo(std::make_error_code(std::errc::timed_out));
   return wrote;
 }
 
 std::optional<uint32_t> SerialDevice::inQueue() const {
   if (!isOpen()) return std::nullopt;
   const std::optional<COMSTAT> stat = status(state_->handle);
-  if (!stat) return std::nullopt;
+  if (!stat) return failIo(systemError());
   return stat->cbInQue;
 }
 
 std::optional<uint32_t> SerialDevice::outQueue() const {
   if (!isOpen()) return std::nullopt;
   const std::optional<COMSTAT> stat = status(state_->handle);
-  if (!stat) return std::nullopt;
+  if (!stat) return failIo(systemError());
   return stat->cbOutQue;
+}
+
+// A USB serial bridge pulled out, or its driver stopped, fails every call
+// on the handle that is still open with one of these; access denied comes
+// only after the open, when the device behind the handle has gone.
+bool deviceWentAway(const std::error_code& error) {
+  if (error.category() != std::system_category()) return false;
+  switch (static_cast<DWORD>(error.value())) {
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace platform
