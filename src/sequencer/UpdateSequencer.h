@@ -98,7 +98,12 @@ class UpdateSequencer {
   // when the reply timer runs out fails it, the event it fails with (a
   // broken echo or write, or that late reply), and what the update is
   // doing there, for the failure's line.
+  // Every field is given in every row: a row cannot leave out its action.
   struct StateRule {
+    constexpr StateRule(SequencerState state, const char* name, Action action, bool lateReplyFails,
+                        Event failure, const char* doing)
+        : state(state), name(name), action(action), lateReplyFails(lateReplyFails),
+          failure(failure), doing(doing) {}
     SequencerState state;
     const char* name;
     Action action;

@@ -11,10 +11,7 @@ namespace {
 
 struct Row {
   SequencerState state;
-  void (*action)();
 };
-
-void act() {}
 
 #ifdef MISSING_ROW
 constexpr size_t kLeftOut = 1;
@@ -28,7 +25,7 @@ constexpr auto table() {
   for (size_t i = 0; i < kSequencerStateCount; ++i) {
     const auto state = static_cast<SequencerState>(i);
     if (kLeftOut != 0 && state == SequencerState::AwaitReconnect) continue;
-    rows[at++] = {state, &act};
+    rows[at++] = {state};
   }
 #ifdef SWAPPED_ROWS
   std::swap(rows[static_cast<size_t>(SequencerState::SendChecksum)],
