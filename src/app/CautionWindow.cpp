@@ -63,7 +63,7 @@ CautionWindow::CautionWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
   connect(agreeButton_, &QPushButton::clicked, this, &CautionWindow::onAgreeClicked);
   connect(declineButton_, &QPushButton::clicked, this, &CautionWindow::onDeclineClicked);
 
-  setWindowTitle(QStringLiteral("ZR-5310 Firm update (Release E5)"));
+  setWindowTitle(QStringLiteral("ZR-5310 Firm Update (Release E5)"));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) placeOnScreen(screen->size());
 }
 

@@ -1,5 +1,6 @@
 #include "text/BuiltInCatalogue.h"
 #include "text/TextCatalogue.h"
+#include "support/ShownTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -69,3 +70,11 @@ TEST(kBuiltInCatalogue, CatalogueDeliversLineZeroOfEverySection) {
 }
 
 }  // namespace
+
+// Every line, against the list of shown texts kept apart from the code.
+TEST(kBuiltInCatalogue, EveryLineReadsAsListed) {
+  const ShownTexts texts = ShownTexts::load();
+  ASSERT_EQ(texts.error, "");
+  ASSERT_EQ(texts.catalogueLines.size(), static_cast<size_t>(kBuiltInLineCount));
+  for (int n = 0; n < kBuiltInLineCount; ++n) EXPECT_EQ(kBuiltInCatalogue[n], texts.catalogueLines[n]) << "line " << n;
+}

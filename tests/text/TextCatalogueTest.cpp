@@ -30,7 +30,7 @@ const LookupCase kLookupCases[] = {
      {},
      {{"Sys_Ovl", 0, "OVL"},
       {"sys_ovl", 0, kError},
-      {"Sys_AppTitle", 0, "ZR-5310 Firm update (Release E5)"},
+      {"Sys_AppTitle", 0, "ZR-5310 Firm Update (Release E5)"},
       {"Sys_Form_Size", 0, "440"},
       {"Sys_Form_Size", 1, "200"}}},
     {"RewindToAnEarlierLine",

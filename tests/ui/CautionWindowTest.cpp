@@ -9,6 +9,7 @@
 
 #include "app/CautionWindow.h"
 #include "app/WidgetNames.h"
+#include "support/ShownTexts.h"
 #include "ui/UiTestApp.h"
 
 namespace {
@@ -34,7 +35,11 @@ TEST(CautionWindow, SitsAndLaysOutAsDesignedOn1024x768) {
   EXPECT_EQ(w.yes->geometry(), QRect(126, 402, 75, 25));
   EXPECT_EQ(w.no->geometry(), QRect(211, 402, 75, 25));
   EXPECT_EQ(w.form.findChild<QTextEdit*>(widget_names::kCautionText)->geometry(), QRect(10, 176, 392, 260));
-  EXPECT_EQ(w.form.findChild<QLabel*>(widget_names::kReleaseLabel)->text(), "Release E5");
+  const ShownTexts texts = ShownTexts::load();
+  ASSERT_EQ(texts.error, "");
+  EXPECT_EQ(w.form.findChild<QLabel*>(widget_names::kReleaseLabel)->text().toStdString(),
+            texts.windowTexts.at("release-label"));
+  EXPECT_EQ(w.form.windowTitle().toStdString(), texts.windowTexts.at("caution-title"));
   EXPECT_TRUE(w.form.windowFlags() & Qt::FramelessWindowHint);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/FakeLibrary.h"
+#include "support/ShownTexts.h"
 #include "platform/TickCount.h"
 #include "app/WidgetNames.h"
 #include "ui/UpdateWindows.h"
@@ -31,7 +32,7 @@ TEST(MainWindow, SitsAndLaysOutAsDesignedOn1024x768) {
   w.form->placeOnScreen(QSize(1024, 768));
   EXPECT_EQ(w.form->pos(), QPoint(292, 227));
   EXPECT_EQ(w.form->size(), QSize(440, 200));
-  EXPECT_EQ(w.form->windowTitle(), "ZR-5310 Firm update (Release E5)");
+  EXPECT_EQ(w.form->windowTitle().toStdString(), ShownTexts::load().windowTexts["main-title"]);
   EXPECT_FALSE(w.form->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(w.form->windowFlags() & Qt::WindowMinMaxButtonsHint);
   EXPECT_EQ(w.form->findChild<QWidget*>(widget_names::kContentPanel)->geometry(), QRect(4, 32, 432, 164));

@@ -15,252 +15,38 @@
 
 #include "app/MessageScreen.h"
 #include "app/WindowLook.h"
+#include "support/ShownTexts.h"
 #include "ui/UiTestApp.h"
 
 namespace {
 
-struct Line {
-  bool red;
-  const char* text;
-};
-
 struct ScreenCase {
   Screen screen;
-  std::vector<Line> lines;
-  const char* firstCaption;
-  const char* secondCaption;
+  std::vector<ShownTexts::MessageLine> lines;
+  std::string firstCaption;
+  std::string secondCaption;
   bool firstVisible;
   bool secondVisible;
   bool barVisible;
 };
 
-// Every screen as the user must see it, written out line by line.
-const std::vector<ScreenCase> kScreens = {
-    {Screen::Caution,
-     {{true, "                                                 === CAUTION ==="},
-      {true,
-       "Updating the firmware is very risky. If you make a mistake, the ZR-5310 may not operate "
-       "properly, and repair at an Kova dealer or Kova Inc. may be necessary."},
-      {false, " "},
-      {false,
-       "You undertake the updating of the firmware at your own risk and responsibility. Please "
-       "refer to the firmware download homepage and/or the instruction manual for the correct "
-       "procedures."},
-      {false, " "},
-      {false,
-       "Also, all previous settings, the memory contents, and other data will be lost when making "
-       "a firmware update."},
-      {true,
-       "Before updating the firmware, making a backup file of the programmed contents and settings "
-       "onto the SD or using the cloning software to backup onto your PC, is recommended."},
-      {false, " "},
-      {false, " "},
-      {false, "                                        Do you agree to all of the above?"},
-      {false, " "}},
-     "Yes",
-     "No",
-     true,
-     true,
-     false},
-    {Screen::ConnectionInstructions,
-     {{true,
-       "CAUTION: When updating the firmware, NEVER connect an external device, such as the "
-       "optional LV-42, to the [REMOTE] jack on the rear panel."},
-      {false, " "},
-      {false,
-       "Connect the ZR-5310 and the PC using with the USB cable. \r\nWhile holding down "
-       "[AUTOTUNE], [XFC] and [DR], push [POWER] to turn power ON. \r\nThen please check the RX "
-       "indicator is blinking."}},
-     "OK",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::Searching, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, false},
-    {Screen::DowngradeQuestion,
-     {{false, "The currently installed ZR-5310's firmware is a newer version."},
-      {false, "If you continue, the firmware will be downgraded to an older version."},
-      {false, "Do you want to continue?"}},
-     "Yes",
-     "No",
-     true,
-     true,
-     false},
-    {Screen::UpdateQuestion,
-     {{false, "Updating the firmware. It will take approx. [%WRTIME%] minutes."},
-      {true, "DO NOT turn the ZR-5310 power OFF until \"Completed\" message is displayed."},
-      {false, " "},
-      {false, "Do you wish to start the firmware update?"}},
-     "Yes",
-     "No",
-     true,
-     true,
-     true},
-    {Screen::SearchingBeforeWriting, {{false, "Connecting to the ZR-5310."}}, "", "", false, false, true},
-    {Screen::WritingMainCpu,
-     {{false, "Updating the firmware in MAIN CPU."},
-      {false, "Please wait a while."},
-      {true, "DO NOT turn the ZR-5310 power OFF."}},
-     "",
-     "",
-     false,
-     false,
-     true},
-    {Screen::WritingControllerCpu,
-     {{false, "Updating the firmware in CONTROLLER CPU."},
-      {false, "Please wait a while."},
-      {true, "DO NOT turn the ZR-5310 power OFF."}},
-     "",
-     "",
-     false,
-     false,
-     true},
-    {Screen::WritingSubCpu,
-     {{false, "Updating the firmware in SUB CPU."},
-      {false, "Please wait a while."},
-      {true, "DO NOT turn the ZR-5310 power OFF."}},
-     "",
-     "",
-     false,
-     false,
-     true},
-    {Screen::WritingDvDsp,
-     {{false, "Updating the firmware in DV DSP."},
-      {false, "Please wait a while."},
-      {true, "DO NOT turn the ZR-5310 power OFF."}},
-     "",
-     "",
-     false,
-     false,
-     true},
-    {Screen::WritingIfDsp,
-     {{false, "Updating the firmware in IF DSP."},
-      {false, "Please wait a while."},
-      {true, "DO NOT turn the ZR-5310 power OFF."}},
-     "",
-     "",
-     false,
-     false,
-     true},
-    {Screen::Completed, {{false, "Firmware updating is completed. "}}, "OK", "", true, false, false},
-    {Screen::NotNeeded, {{false, "This update is not needed."}}, "OK", "", true, false, false},
-    {Screen::RadioNotFound,
-     {{false, "Cannot find the ZR-5310."}, {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::SeveralRadios,
-     {{false, "Two or more ZR-5310s are connected."},
-      {false, "Connect the ZR-5310 which you are going to update the firmware."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::PortOpenFailed,
-     {{false, "Cannot access COM port."},
-      {false, " "},
-      {false, "Check the following:"},
-      {false, " - USB cable connections."},
-      {false, " - The ZR-5310 power is ON."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::NoAnswer,
-     {{false, "No Answer form the ZR-5310."}, {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::CannotUpdate, {{false, "The connected ZR-5310 cannot update."}}, "OK", "", true, false, false},
-    {Screen::TransferFailedMainCpu,
-     {{false, "Cannot transfer the firmware of MAIN CPU."},
-      {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::TransferFailedControllerCpu,
-     {{false, "Cannot transfer the firmware of CONTROLLER CPU."},
-      {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::TransferFailedSubCpu,
-     {{false, "Cannot transfer the firmware of SUB CPU."}, {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::TransferFailedDvDsp,
-     {{false, "Cannot transfer the firmware of DV DSP."}, {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::TransferFailedIfDsp,
-     {{false, "Cannot transfer the firmware of IF DSP."}, {false, "Please check the connection."}},
-     "Retry",
-     "Cancel",
-     true,
-     true,
-     false},
-    {Screen::UpdateFailedMainCpu,
-     {{false, "Firmware of MAIN CPU updating failed."},
-      {false, " "},
-      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
-     "OK",
-     "",
-     true,
-     false,
-     false},
-    {Screen::UpdateFailedControllerCpu,
-     {{false, "Firmware of CONTROLLER CPU updating failed."},
-      {false, " "},
-      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
-     "OK",
-     "",
-     true,
-     false,
-     false},
-    {Screen::UpdateFailedSubCpu,
-     {{false, "Firmware of SUB CPU updating failed."},
-      {false, " "},
-      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
-     "OK",
-     "",
-     true,
-     false,
-     false},
-    {Screen::UpdateFailedDvDsp,
-     {{false, "Firmware of DV DSP updating failed."},
-      {false, " "},
-      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
-     "OK",
-     "",
-     true,
-     false,
-     false},
-    {Screen::UpdateFailedIfDsp,
-     {{false, "Firmware of IF DSP updating failed."},
-      {false, " "},
-      {false, "Turn the DC power supply OFF then ON, and try again to update."}},
-     "OK",
-     "",
-     true,
-     false,
-     false},
-};
+// Every screen as the user must see it, from the list of shown texts.
+std::vector<ScreenCase> screensAsShown() {
+  const ShownTexts texts = ShownTexts::load();
+  EXPECT_EQ(texts.error, "");
+  std::vector<ScreenCase> screens;
+  for (size_t n = 0; n < texts.screens.size(); ++n) {
+    const ShownTexts::ScreenRow& row = texts.screens[n];
+    ScreenCase c{static_cast<Screen>(n), {}, row.firstCaption, row.secondCaption,
+                 !row.firstCaption.empty(), !row.secondCaption.empty(), row.barShown};
+    for (int line = row.firstLine; line <= row.lastLine && line < static_cast<int>(texts.messageLines.size()); ++line)
+      c.lines.push_back(texts.messageLines[line]);
+    screens.push_back(std::move(c));
+  }
+  return screens;
+}
+
+const std::vector<ScreenCase> kScreens = screensAsShown();
 
 constexpr ButtonRects kLayout{252, 24, 138, 82, 338, 24, 138, 82};
 
@@ -299,10 +85,10 @@ struct ShownLine {
   QString text;
 };
 
-std::vector<ShownLine> expectedParagraphs(const std::vector<Line>& lines) {
+std::vector<ShownLine> expectedParagraphs(const std::vector<ShownTexts::MessageLine>& lines) {
   std::vector<ShownLine> shown;
-  for (const Line& line : lines)
-    for (const QString& part : QString::fromLatin1(line.text).split("\r\n"))
+  for (const ShownTexts::MessageLine& line : lines)
+    for (const QString& part : QString::fromLatin1(line.text.c_str()).split("\r\n"))
       shown.push_back({line.red, part});
   return shown;
 }
@@ -323,7 +109,7 @@ std::vector<ShownLine> shownParagraphs(const QTextEdit* box) {
   return shown;
 }
 
-void expectLines(const QTextEdit* box, const std::vector<Line>& lines) {
+void expectLines(const QTextEdit* box, const std::vector<ShownTexts::MessageLine>& lines) {
   const std::vector<ShownLine> expected = expectedParagraphs(lines);
   const std::vector<ShownLine> shown = shownParagraphs(box);
   ASSERT_EQ(shown.size(), expected.size());

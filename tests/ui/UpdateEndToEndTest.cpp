@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kTitle = "ZR-5310 Firm update (Release E5)";
+constexpr const char* kTitle = "ZR-5310 Firm Update (Release E5)";
 
 QByteArray readFile(const std::string& path) {
   QFile file(QString::fromStdString(path));

@@ -36,7 +36,7 @@ START_WAIT_S = 60
 SCREEN_WAIT_S = 60
 UPDATE_WAIT_S = 600
 
-TITLE = "ZR-5310 Firm update (Release E5)"
+TITLE = "ZR-5310 Firm Update (Release E5)"
 
 # A phrase of each screen an update of a blank radio passes, in order.
 CAUTION = "Do you agree to all of the above?"
