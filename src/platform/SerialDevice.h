@@ -45,7 +45,8 @@ struct SerialOpenError {
 // One serial device (a tty, a COM port), opened exclusively in raw,
 // non-blocking mode. Reads never wait; a write waits at most its time-out
 // and is short when it expires. On Linux the terminal settings found at open
-// are restored at close; a Windows port is only closed.
+// are restored at close; a Windows port is only closed. Close does neither
+// wait nor drop anything: whoever closes lets the line come to rest first.
 class SerialDevice {
  public:
   SerialDevice();
@@ -66,6 +67,9 @@ class SerialDevice {
   bool setWriteTimeouts(uint32_t perByteMs, uint32_t constantMs);
   // Drops everything in both queues.
   bool purge();
+  // Drops what has arrived and not been read; the transmit queue is left
+  // alone.
+  bool discardInput();
   // Why the last open, or a purge or configure since, failed; empty after a
   // successful open until one of them fails.
   const SerialOpenError& lastOpenError() const;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/PortPath.h"
 #include "serial/ByteQueue.h"
@@ -21,6 +23,23 @@ constexpr int32_t kPumpPollMs = 10;
 constexpr int32_t kPumpStop = -1;
 constexpr int32_t kPumpNow = 0;
 constexpr int kSettingsFields = 4;
+
+// Letting the line come to rest before close.
+using SettleClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::microseconds;
+// Beyond the line time of what the driver still holds (a USB serial bridge
+// has a buffer of its own), and never longer than the limit.
+constexpr milliseconds kSendMargin{20};
+constexpr milliseconds kSendWaitLimit{200};
+// A USB serial bridge passes what it receives on after up to 16 ms; a line
+// quiet a little longer than that has nothing more on its way.
+constexpr milliseconds kBridgeLatency{16};
+constexpr milliseconds kQuietWanted = kBridgeLatency + milliseconds{4};
+// A peer that does not stop talking is given up on after this.
+constexpr milliseconds kQuietWaitLimit{100};
+constexpr milliseconds kSettlePoll{1};
+constexpr uint32_t kScrapBytes = 256;
 
 // Field `index` (from 0) of a text split at `delimiter`, or nothing when the
 // text is absent or has fewer fields. Texts are ASCII or UTF-8, where an
@@ -116,6 +135,16 @@ platform::SerialConfig deviceConfig(const SerialPort::LineSettings& s) {
   return config;
 }
 
+// Start bit, data bits, parity bit, stop bits (one and a half counted as two).
+uint32_t bitsPerByte(const SerialPort::LineSettings& s) {
+  return 1 + s.byteSize + (s.parity != 0 ? 1 : 0) + (s.stopBits != 0 ? 2 : 1);
+}
+
+microseconds lineTime(uint32_t bytes, const SerialPort::LineSettings& s) {
+  constexpr uint64_t kMicrosecondsPerSecond = 1000000;
+  return microseconds(uint64_t{bytes} * bitsPerByte(s) * kMicrosecondsPerSecond / std::max<uint32_t>(s.baudRate, 1));
+}
+
 platform::SerialOpenError openFailure(platform::SerialOpenStep step, std::errc cause) {
   return {step, std::make_error_code(cause)};
 }
@@ -160,9 +189,47 @@ bool SerialPort::failOpen(platform::SerialOpenError error) {
 
 void SerialPort::close() {
   task_->setPeriod(kPumpStop);
+  if (isOpen() && !wentAway()) settleLine();
   device_->close();
   sendQueue_->setLength(0);
   writeError_ = false;
+}
+
+// Closing puts the device's own settings back, on Linux usually a cooked
+// line that echoes: a byte still in the driver would leave at the wrong
+// speed, and the radio's echo of it would come back to a terminal that sends
+// it to the radio again, and so on for as long as the line stays open.
+void SerialPort::settleLine() {
+  if (waitUntilSent() && waitUntilQuiet()) device_->discardInput();
+}
+
+bool SerialPort::waitUntilSent() {
+  std::optional<uint32_t> queued = device_->outQueue();
+  if (!queued) return false;
+  const auto deadline = SettleClock::now() + std::min<microseconds>(lineTime(*queued, settings_) + kSendMargin,
+                                                                    kSendWaitLimit);
+  while (*queued > 0 && SettleClock::now() < deadline) {
+    std::this_thread::sleep_for(kSettlePoll);
+    queued = device_->outQueue();
+    if (!queued) return false;
+  }
+  return true;
+}
+
+bool SerialPort::waitUntilQuiet() {
+  const auto start = SettleClock::now();
+  auto lastArrival = start;
+  uint8_t scrap[kScrapBytes];
+  for (auto now = start; now - lastArrival < kQuietWanted && now - start < kQuietWaitLimit;
+       now = SettleClock::now()) {
+    std::this_thread::sleep_for(kSettlePoll);
+    const std::optional<uint32_t> waiting = device_->inQueue();
+    if (!waiting) return false;
+    if (*waiting == 0) continue;
+    if (!device_->read(scrap, std::min(*waiting, kScrapBytes))) return false;
+    lastArrival = SettleClock::now();
+  }
+  return true;
 }
 
 bool SerialPort::isOpen() const { return device_->isOpen(); }

@@ -55,8 +55,13 @@ class SerialPort {
   // settings text is an invalid argument at the settings step). Empty after
   // an open that succeeded.
   const platform::SerialOpenError& openError() const;
-  // Stops the pump, closes the device, drops the send queue, clears the
-  // write-error flag. Safe on a closed port.
+  // Stops the pump and lets the line come to rest while the terminal is
+  // still raw: waits until the driver has sent what it holds and until
+  // nothing more has come for a while (the radio echoes every byte), drops
+  // what came, and only then puts the device's own settings back and closes
+  // it; each wait is bounded, and a device that went away closes at once.
+  // Drops the send queue, clears the write-error flag. Safe on a closed
+  // port.
   void close();
   bool isOpen() const;
   bool hasWriteError() const;
@@ -97,6 +102,11 @@ class SerialPort {
   // The task callback: hands the next chunk of the send queue to the driver.
   static void writePump(void* context, PeriodicTask* task);
   void pump();
+  // Lets the line come to rest before the device is closed; see close.
+  void settleLine();
+  // False when the device stopped answering; a wait that ran out is not.
+  bool waitUntilSent();
+  bool waitUntilQuiet();
   // Keeps why open failed; always false, for open to return.
   bool failOpen(platform::SerialOpenError error);
 

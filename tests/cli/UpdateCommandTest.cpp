@@ -27,6 +27,8 @@
 #include "platform/InstanceLock.h"
 #include "update/AppEnvironment.h"
 
+#include "support/EchoingPeer.h"
+#include "support/PtyPort.h"
 #include "update/FirmwareSet.h"
 #include "update/SimRadio.h"
 
@@ -547,6 +549,46 @@ TEST_F(UpdateCommandTest, ReaderThatLeavesEarlyDoesNotStopTheUpdate) {
   EXPECT_NE(err.find("exit 0"), std::string::npos) << err;
   ASSERT_TRUE(radio_.stop());
   EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), Processor::IfDsp), "");
+}
+
+// A radio that echoes every byte and keeps its side of the terminal open
+// hears only version requests and the release byte, all while the terminal
+// is raw at 38400 baud, whichever way the program lets it go.
+TEST_F(UpdateCommandTest, LineStaysQuietOnceTheRadioIsReleased) {
+  enum class Then { Nothing, AnswerNo, CtrlC };
+  struct Case {
+    const char* name;
+    const char* command;
+    Then then;
+  };
+  const Case cases[] = {{"versions", "versions", Then::Nothing},
+                        {"no at the question", "update", Then::AnswerNo},
+                        {"Ctrl-C at the question", "update", Then::CtrlC}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPort line(kPort);
+    line.publishName("ZR-5310 Boot A");
+    EchoingPeer radio(line);
+    envOverrides_["ZR5310_PORT_DIR"] = QString::fromStdString(line.directory());
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    childSetup_ = [slave] { ::dup2(slave, STDIN_FILENO); };
+    QProcess process;
+    startProgram(process, {c.command});
+    QByteArray out;
+    while (c.then != Then::Nothing && !out.contains("[y/N]") && process.waitForReadyRead(20000))
+      out += process.readAllStandardOutput();
+    if (c.then == Then::AnswerNo) {
+      EXPECT_EQ(::write(master, "n\n", 2), 2);
+    }
+    if (c.then == Then::CtrlC) ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), c.then == Then::Nothing ? 0 : 5) << process.readAllStandardError().toStdString();
+    ::close(master);
+    ::close(slave);
+    EXPECT_EQ(releaseFaults(radio.finish(std::chrono::milliseconds(300))), std::vector<std::string>{});
+  }
 }
 
 // The question waits for a line on the terminal; Ctrl-C must not wait too.

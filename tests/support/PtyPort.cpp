@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 PtyPort::PtyPort(int port) : port_(port) {
@@ -23,10 +24,15 @@ PtyPort::PtyPort(int port) : port_(port) {
 
 PtyPort::~PtyPort() {
   unsetenv("ZR5310_PORT_DIR");
+  unlink((link_ + ".name").c_str());
   unlink(link_.c_str());
   rmdir(dir_.c_str());
   if (master_ >= 0) close(master_);
   close(slave_);
+}
+
+void PtyPort::publishName(const std::string& name) {
+  std::ofstream(link_ + ".name") << name << "\n";
 }
 
 termios PtyPort::slaveSettings() const {

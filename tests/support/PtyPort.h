@@ -20,6 +20,9 @@ class PtyPort {
   int port() const { return port_; }
   const std::string& directory() const { return dir_; }
   termios slaveSettings() const;
+  int masterFd() const { return master_; }
+  // Publishes the USB name beside the port, so that a radio search finds it.
+  void publishName(const std::string& name);
 
   void writeMaster(const std::vector<uint8_t>& bytes) const;
 

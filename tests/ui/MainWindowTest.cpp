@@ -6,13 +6,16 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdlib.h>
 #include <string>
 #include <vector>
 
+#include "support/EchoingPeer.h"
 #include "support/FakeLibrary.h"
+#include "support/PtyPort.h"
 #include "support/ShownTexts.h"
 #include "platform/TickCount.h"
 #include "app/WidgetNames.h"
@@ -264,6 +267,21 @@ TEST(MainWindow, NoOnTheQuestionsReleasesTheRadio) {
     const QJsonObject summary = radio.stop();
     EXPECT_EQ(summary["releases"].toInt(), 1);
   }
+}
+
+// A radio that echoes every byte and keeps its side of the terminal open
+// hears only the version request and the release byte after "No", all while
+// the terminal is raw at 38400 baud: the port is put back to its settings
+// only once the release byte's echo is in.
+TEST(MainWindow, NoOnTheQuestionLeavesTheLineQuiet) {
+  PtyPort line(3);
+  line.publishName("ZR-5310 Boot A");
+  EchoingPeer radio(line);
+  UpdateWindows w(DEVFINDER_LIBRARY);
+  ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
+  w.Exit()->click();
+  EXPECT_TRUE(w.Ended());
+  EXPECT_EQ(releaseFaults(radio.finish(std::chrono::milliseconds(300))), std::vector<std::string>{});
 }
 
 // Escape is "No" on the questions: the radio is released as well.

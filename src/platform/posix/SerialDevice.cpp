@@ -241,6 +241,11 @@ bool SerialDevice::purge() {
   return true;
 }
 
+bool SerialDevice::discardInput() {
+  if (!isOpen()) return false;
+  return tcflush(state_->fd, TCIFLUSH) == 0;
+}
+
 std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
   if (!isOpen()) return std::nullopt;
   if (maximum == 0) return 0;

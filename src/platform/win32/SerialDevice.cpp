@@ -17,6 +17,7 @@ namespace {
 constexpr DWORD kInQueueBytes = 32000;
 constexpr DWORD kOutQueueBytes = 1024;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+constexpr DWORD kPurgeInput = PURGE_RXABORT | PURGE_RXCLEAR;
 // The size of the device control block the driver is told it gets.
 constexpr DWORD kDcbLength = 28;
 // Flow-control limits as shares of the receive queue.
@@ -163,6 +164,11 @@ bool SerialDevice::purge() {
   if (!isOpen()) return fail(failure(SerialOpenStep::Settings, ERROR_INVALID_HANDLE));
   if (!PurgeComm(state_->handle, kPurgeAll)) return fail(failure(SerialOpenStep::Settings));
   return true;
+}
+
+bool SerialDevice::discardInput() {
+  if (!isOpen()) return false;
+  return PurgeComm(state_->handle, kPurgeInput) != 0;
 }
 
 std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
