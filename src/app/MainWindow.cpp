@@ -49,11 +49,8 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
   // The window has no screen for a record that cannot be kept; the update
   // goes on safely either way, and the owner learns why on the terminal.
   UpdateDriver::Handlers handlers;
-  handlers.screen = [this](Screen screen, bool beep) {
-    display(screen, beep);
-    // The screen has no room for why; the terminal that started the window does.
-    if (screen == Screen::PortOpenFailed) tellOpenFailure();
-  };
+  handlers.screen = [this](Screen screen) { display(screen); };
+  handlers.outcome = [this](const RunOutcome& outcome) { onOutcome(outcome); };
   handlers.event = [this](Event event) { onEvent(event); };
   openTrace(handlers);
   driver_ = std::make_unique<UpdateDriver>(
@@ -81,16 +78,25 @@ void MainWindow::openTrace(UpdateDriver::Handlers& handlers) {
   handlers.state = [this](SequencerState state) { trace_->stateChanged(state); };
 }
 
-// The screens say only which step failed; the terminal that started the
-// window, and the trace, hear what the radio or the port did.
 void MainWindow::onEvent(Event event) {
   if (trace_) trace_->event(event);
-  if (!isFailureEvent(event)) return;
-  const FailureRecord& failure = driver_->sequencer().failure();
-  std::fprintf(stderr, "%s\n", failure.line().c_str());
-  if (trace_) trace_->failure(failure);
 }
 
+// The screens say only which step failed; the terminal that started the
+// window, and the trace, hear what the radio or the port did.
+void MainWindow::onOutcome(const RunOutcome& outcome) {
+  const EventScreen shown = screenForOutcome(outcome);
+  if (shown.screen) display(*shown.screen, shown.beep);
+  if (outcome.failure) {
+    std::fprintf(stderr, "%s\n", outcome.failure->line().c_str());
+    if (trace_) trace_->failure(*outcome.failure);
+  }
+  if (outcome.kind == RunOutcome::Kind::PortNotOpened) tellOpenFailure();
+  const std::string history = driver_->historyText();
+  if (shown.beep && !history.empty()) std::fprintf(stderr, "%s\n", history.c_str());
+}
+
+// The screen has no room for why; the terminal that started the window does.
 void MainWindow::tellOpenFailure() const {
   const std::string why = driver_->openFailureText();
   if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
@@ -203,7 +209,7 @@ void MainWindow::onAcceptClicked() {
 void MainWindow::onRejectClicked() {
   // Leaving from a question: the radio is told it is no longer being updated.
   if (currentScreen_ == Screen::DowngradeQuestion || currentScreen_ == Screen::UpdateQuestion)
-    driver_->releaseRadio();
+    driver_->decline();
   close();
 }
 

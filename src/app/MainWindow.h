@@ -67,6 +67,7 @@ class MainWindow : public QWidget {
   void openTrace(UpdateDriver::Handlers& handlers);
   void tellOpenFailure() const;
   void onEvent(Event event);
+  void onOutcome(const RunOutcome& outcome);
   void showProgress();
   void display(Screen screen, bool beep = false);
 

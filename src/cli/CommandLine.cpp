@@ -19,6 +19,7 @@ std::optional<CommandLine::Command> commandNamed(const std::string& word) {
   if (word == "list") return CommandLine::Command::List;
   if (word == "versions") return CommandLine::Command::Versions;
   if (word == "update") return CommandLine::Command::Update;
+  if (word == "history") return CommandLine::Command::History;
   if (word == "help") return CommandLine::Command::Help;
   return std::nullopt;
 }
@@ -53,7 +54,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       return {std::nullopt, "not understood: " + ShownText::plain(word)};
     }
   }
-  if (!commandGiven) return {std::nullopt, "a command is missing: list, versions or update"};
+  if (!commandGiven) return {std::nullopt, "a command is missing: list, versions, update or history"};
   if (line.port && line.device) return {std::nullopt, "--port and --device exclude each other"};
   if (line.command != CommandLine::Command::Update && (line.yes || line.downgrade))
     return {std::nullopt, "--yes and --downgrade belong to update"};
@@ -72,6 +73,9 @@ Commands:
   versions             the versions of the radio's five processors against
                        the carried firmware; writes nothing
   update               writes every processor that differs, after asking
+  history              the last 20 updates that reached a radio, newest
+                       first: when, the versions read, the processors
+                       written, how it ended and what failed; writes nothing
 
 Options:
   --yes, -y            answer the update question with yes

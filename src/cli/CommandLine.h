@@ -6,7 +6,7 @@
 
 // What the user asked zr5310-update for.
 struct CommandLine {
-  enum class Command { List, Versions, Update, Help };
+  enum class Command { List, Versions, Update, History, Help };
 
   Command command = Command::Help;
   bool yes = false;        // answer the question with yes

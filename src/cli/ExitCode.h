@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/Screen.h"
+#include "update/RunOutcome.h"
 
 // What zr5310-update ends with; scripts read it.
 enum class ExitCode : int {
@@ -12,24 +12,24 @@ enum class ExitCode : int {
   Interrupted = 5,   // declined by the user, or interrupted
 };
 
-// The exit code of a run that ended on this screen.
-constexpr ExitCode exitCodeFor(Screen screen) {
-  switch (screen) {
-    case Screen::Completed:
-    case Screen::NotNeeded:
+// The exit code of a run that ended so.
+constexpr ExitCode exitCodeFor(RunOutcome::Kind outcome) {
+  switch (outcome) {
+    case RunOutcome::Kind::Completed:
+    case RunOutcome::Kind::NotNeeded:
       return ExitCode::Completed;
-    case Screen::RadioNotFound:
-    case Screen::SeveralRadios:
-    case Screen::PortOpenFailed:
-      return ExitCode::NoRadio;
-    case Screen::CannotUpdate:
-    case Screen::TransferFailedMainCpu:  // the version block became malformed
-    case Screen::TransferFailedControllerCpu:
-    case Screen::TransferFailedSubCpu:
-    case Screen::TransferFailedDvDsp:
-    case Screen::TransferFailedIfDsp:
-      return ExitCode::CannotUpdate;
-    default:
+    case RunOutcome::Kind::Failed:
       return ExitCode::StepFailed;
+    case RunOutcome::Kind::CannotUpdate:
+      return ExitCode::CannotUpdate;
+    case RunOutcome::Kind::Declined:
+    case RunOutcome::Kind::Interrupted:
+      return ExitCode::Interrupted;
+    case RunOutcome::Kind::RadioNotFound:
+    case RunOutcome::Kind::SeveralRadios:
+    case RunOutcome::Kind::PortNotOpened:
+    case RunOutcome::Kind::RadioDidNotReturn:
+      break;
   }
+  return ExitCode::NoRadio;
 }

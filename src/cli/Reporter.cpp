@@ -1,28 +1,13 @@
 #include "cli/Reporter.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <cstdio>
-#include <optional>
-#include <sstream>
 
 #include "cli/ShownText.h"
-#include "sequencer/TargetTable.h"
+#include "update/FailureFields.h"
 
 namespace {
-
-// "Event::ConfirmUpdate" -> "ConfirmUpdate": the JSON names the value.
-template <typename T>
-std::string valueName(T value) {
-  std::ostringstream text;
-  text << value;
-  const std::string name = text.str();
-  const auto colons = name.rfind("::");
-  return colons == std::string::npos ? name : name.substr(colons + 2);
-}
-
-const char* processorName(Processor p) {
-  const TargetInfo* info = findTarget(p);
-  return info != nullptr ? info->name : "";
-}
 
 // The screens' texts hold Windows line ends; a terminal wants '\n' alone.
 std::string withNewlines(const std::string& text) {
@@ -37,25 +22,28 @@ std::string withNewlines(const std::string& text) {
   return shown;
 }
 
-std::string jsonByte(std::optional<uint8_t> byte) { return byte ? std::to_string(*byte) : "null"; }
+// "MAIN CPU 1.02-0003, CONTROLLER CPU none, …" from the history's list of
+// versions read.
+std::string versionsText(const QJsonArray& versions) {
+  std::string text;
+  for (const QJsonValue& row : versions) {
+    const std::string version = row["version"].toString().toStdString();
+    if (!text.empty()) text += ", ";
+    text += row["processor"].toString().toStdString() + " " + (version.empty() ? "none" : version);
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::string namesText(const QJsonArray& names) {
+  std::string text;
+  for (const QJsonValue& name : names) text += (text.empty() ? "" : ", ") + name.toString().toStdString();
+  return text.empty() ? "none" : text;
+}
 
 }  // namespace
 
 std::string failureJson(const FailureRecord& failure) {
-  std::string json = "{\"event\":" + ShownText::json(valueName(failure.event));
-  json += ",\"state\":" + ShownText::json(valueName(failure.state));
-  json += ",\"processor\":" + ShownText::json(processorName(failure.processor));
-  json += ",\"doing\":" + ShownText::json(failure.doing());
-  json += ",\"address\":" + (failure.address ? std::to_string(*failure.address) : std::string("null"));
-  json += ",\"cause\":" + ShownText::json(causeName(failure.cause));
-  json += ",\"expected\":" + jsonByte(failure.expected);
-  json += ",\"came\":" + jsonByte(failure.came);
-  json += ",\"waitedMs\":" + std::to_string(failure.waitedMs);
-  json += ",\"systemError\":";
-  json += failure.systemError ? "{\"code\":" + std::to_string(failure.systemError.value()) +
-                                    ",\"message\":" + ShownText::json(failure.systemError.message()) + "}"
-                              : std::string("null");
-  return json + ",\"line\":" + ShownText::json(failure.line()) + "}";
+  return QJsonDocument(failureFields(failure)).toJson(QJsonDocument::Compact).toStdString();
 }
 
 void Reporter::endLine() {
@@ -152,4 +140,30 @@ void Reporter::warning(const std::string& text) {
     std::fflush(stdout);
   }
   std::fprintf(stderr, "%s\n", ShownText::plain(text).c_str());
+}
+
+void Reporter::history(const std::vector<QJsonObject>& entries, const std::string& file) {
+  if (style_ == Style::Json) {
+    for (QJsonObject entry : entries) {
+      entry["type"] = "history";
+      std::printf("%s\n", QJsonDocument(entry).toJson(QJsonDocument::Compact).constData());
+    }
+    std::fflush(stdout);
+    return;
+  }
+  if (entries.empty()) {
+    std::printf("No update has reached a radio yet (%s).\n", ShownText::plain(file).c_str());
+    return;
+  }
+  std::printf("Updates kept in %s, newest first:\n", ShownText::plain(file).c_str());
+  for (const QJsonObject& entry : entries) {
+    std::printf("\n%s  %s\n", ShownText::plain(entry["time"].toString().toStdString()).c_str(),
+                ShownText::plain(entry["outcome"].toString().toStdString()).c_str());
+    std::printf("  versions read  %s\n", ShownText::plain(versionsText(entry["versions"].toArray())).c_str());
+    std::printf("  written        %s\n", ShownText::plain(namesText(entry["written"].toArray())).c_str());
+    const QJsonValue failure = entry["failure"];
+    if (failure.isObject())
+      std::printf("  failure        %s\n", ShownText::plain(failure["line"].toString().toStdString()).c_str());
+  }
+  std::fflush(stdout);
 }

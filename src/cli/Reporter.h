@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ class Reporter {
   void progress(Processor processor, int32_t progress, uint64_t bytes, double seconds);
   void versions(const std::vector<VersionRow>& rows);
   void device(const RadioFinder::Device& device, const std::string& path, bool isRadio);
+  // The history of updates kept in `file`, newest first; every text in it
+  // is shown escaped, as the file may hold anything.
+  void history(const std::vector<QJsonObject>& entries, const std::string& file);
   void warning(const std::string& text);
   // Ends a progress line the terminal is still redrawing.
   void endLine();

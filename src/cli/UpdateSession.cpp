@@ -29,11 +29,16 @@ UpdateSession::UpdateSession(const CommandLine& line, int port, Reporter& report
                              WireTrace* trace)
     : line_(line), reporter_(reporter), trace_(trace) {
   UpdateDriver::Handlers handlers;
-  handlers.screen = [this](Screen screen, bool beep) { onScreen(screen, beep); };
+  handlers.screen = [this](Screen screen) { onScreen(screen); };
+  handlers.outcome = [this](const RunOutcome& outcome) { onOutcome(outcome); };
   handlers.event = [this](Event event) { onEvent(event); };
   if (trace_ != nullptr) handlers.state = [this](SequencerState state) { trace_->stateChanged(state); };
+  // Reading the versions writes nothing: it is no update to keep.
+  std::optional<std::filesystem::path> history;
+  if (line.command == CommandLine::Command::Update) history = UpdateHistory::defaultFile();
   driver_ = std::make_unique<UpdateDriver>(environment, std::move(handlers), RadioFinder::kLibraryFile,
-                                           [this](const std::string& notice) { reporter_.warning(notice); });
+                                           [this](const std::string& notice) { reporter_.warning(notice); },
+                                           std::move(history));
   driver_->sequencer().setWireObserver(this);
   if (port > 0) driver_->useFixedPort(port);
 }
@@ -52,9 +57,9 @@ void UpdateSession::bytesReceived(std::span<const uint8_t> bytes) {
 ExitCode UpdateSession::run() {
   reporter_.screen(Screen::Searching, screenLines(Screen::Searching), false);
   driver_->startSearch(kFirstSearchMs);
-  while (!outcome_ || driver_->busy()) {
+  while (!exitCode_ || driver_->busy()) {
     driver_->tick();
-    if (handleInterrupts()) return ExitCode::Interrupted;
+    if (handleInterrupts()) break;
     if (question_) {
       const Screen question = *question_;
       question_.reset();
@@ -65,7 +70,7 @@ ExitCode UpdateSession::run() {
     std::this_thread::sleep_for(kTick);
   }
   reporter_.endLine();
-  return *outcome_;
+  return *exitCode_;
 }
 
 void UpdateSession::onEvent(Event event) {
@@ -77,7 +82,7 @@ void UpdateSession::onEvent(Event event) {
   reporter_.event(event, driver_->sequencer().target(), failure);
 }
 
-void UpdateSession::onScreen(Screen screen, bool beep) {
+void UpdateSession::onScreen(Screen screen) {
   if (screen == Screen::UpdateQuestion || screen == Screen::DowngradeQuestion) {
     question_ = screen;
     return;
@@ -87,15 +92,25 @@ void UpdateSession::onScreen(Screen screen, bool beep) {
     bytesSent_ = 0;
     lastProgress_ = -1;
   }
+  reporter_.screen(screen, screenLines(screen), false);
+}
+
+// The screen the window would end on, for its words; why the port could not
+// be opened; the exit code.
+void UpdateSession::onOutcome(const RunOutcome& outcome) {
+  using Kind = RunOutcome::Kind;
   if (line_.command == CommandLine::Command::Versions &&
-      (screen == Screen::NotNeeded || screen == Screen::CannotUpdate))
+      (outcome.kind == Kind::NotNeeded || outcome.kind == Kind::CannotUpdate))
     showVersions();
-  reporter_.screen(screen, screenLines(screen), beep);
-  if (screen == Screen::PortOpenFailed) {
+  const EventScreen shown = screenForOutcome(outcome);
+  if (shown.screen) reporter_.screen(*shown.screen, screenLines(*shown.screen), shown.beep);
+  if (outcome.kind == Kind::PortNotOpened) {
     const std::string why = driver_->openFailureText();
     if (!why.empty()) reporter_.warning(why);
   }
-  if (beep || screen == Screen::Completed || screen == Screen::NotNeeded) outcome_ = exitCodeFor(screen);
+  const std::string history = driver_->historyText();
+  if (shown.beep && !history.empty()) reporter_.warning(history);
+  exitCode_ = exitCodeFor(outcome.kind);
 }
 
 void UpdateSession::showVersions() {
@@ -107,7 +122,7 @@ void UpdateSession::answer(Screen question) {
   if (line_.command == CommandLine::Command::Versions) {
     showVersions();
     driver_->releaseRadio();
-    outcome_ = ExitCode::Completed;
+    exitCode_ = ExitCode::Completed;
     return;
   }
   const std::string minutes = driver_->minutesText();
@@ -135,9 +150,8 @@ bool UpdateSession::userSaysYes(Screen) {
 }
 
 void UpdateSession::decline(const std::string& why) {
-  driver_->releaseRadio();
+  driver_->decline();
   reporter_.warning(why);
-  outcome_ = ExitCode::Interrupted;
 }
 
 bool UpdateSession::handleInterrupts() {
@@ -147,13 +161,14 @@ bool UpdateSession::handleInterrupts() {
   const auto now = std::chrono::steady_clock::now();
   if (!driver_->sequencer().isWriting()) {
     // A radio already spoken to is told that nothing will be written.
-    if (!driver_->sequencer().betweenUpdates()) driver_->releaseRadio();
+    driver_->interrupt();
     reporter_.warning("Interrupted; nothing more was written.");
     return true;
   }
   // SIGTERM asks to stop now, as a second Ctrl-C does.
   const bool second = terminated || count > 1 || (warnedAt_ && now - *warnedAt_ <= kSecondInterruptWithin);
   if (second) {
+    driver_->interrupt();
     reporter_.warning("Stopped. The processor cut short is written again by the next run.");
     return true;
   }

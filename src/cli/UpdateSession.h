@@ -30,7 +30,8 @@ class UpdateSession : public WireObserver {
   void bytesReceived(std::span<const uint8_t> bytes) override;
 
  private:
-  void onScreen(Screen screen, bool beep);
+  void onScreen(Screen screen);
+  void onOutcome(const RunOutcome& outcome);
   void onEvent(Event event);
   // The question on view: answered, or the run ends declined.
   void answer(Screen question);
@@ -47,7 +48,7 @@ class UpdateSession : public WireObserver {
   std::unique_ptr<UpdateDriver> driver_;
   InterruptWatch interrupts_;
   std::optional<Screen> question_;
-  std::optional<ExitCode> outcome_;
+  std::optional<ExitCode> exitCode_;  // once the run has ended
   std::optional<std::chrono::steady_clock::time_point> warnedAt_;
   std::chrono::steady_clock::time_point writingSince_;
   uint64_t bytesSent_ = 0;

@@ -18,6 +18,7 @@
 #include "discovery/RadioFinder.h"
 #include "platform/PortPath.h"
 #include "update/AppEnvironment.h"
+#include "update/UpdateHistory.h"
 #include "update/WireTrace.h"
 
 namespace {
@@ -40,6 +41,13 @@ ExitCode listDevices(Reporter& reporter) {
   RadioFinder finder;
   for (const RadioFinder::Device& device : finder.listDevices())
     reporter.device(device, platform::portDevicePath(device.port), RadioFinder::isRadioName(device.name));
+  return ExitCode::Completed;
+}
+
+ExitCode showHistory(Reporter& reporter) {
+  const UpdateHistory history(UpdateHistory::defaultFile(),
+                              [&reporter](const std::string& notice) { reporter.warning(notice); });
+  reporter.history(history.entries(), history.file().string());
   return ExitCode::Completed;
 }
 
@@ -95,5 +103,6 @@ int main(int argc, char** argv) {
   }
   Reporter reporter(styleFor(line));
   if (line.command == CommandLine::Command::List) return code(listDevices(reporter));
+  if (line.command == CommandLine::Command::History) return code(showHistory(reporter));
   return code(runWithRadio(line, reporter));
 }

@@ -1,5 +1,6 @@
 #include "update/UpdateDriver.h"
 
+#include <QDateTime>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "sequencer/UpdateSequencer.h"
 #include "update/AppEnvironment.h"
 #include "update/EventScreen.h"
+#include "update/VersionTable.h"
 
 namespace {
 
@@ -17,11 +19,14 @@ constexpr uint32_t kSearchRetryMs = 3000;
 }  // namespace
 
 UpdateDriver::UpdateDriver(AppEnvironment& environment, Handlers handlers, const std::string& searchLibrary,
-                           UnfinishedProcessors::NoticeHandler notice)
+                           UnfinishedProcessors::NoticeHandler notice,
+                           std::optional<std::filesystem::path> historyFile)
     : environment_(environment),
       handlers_(std::move(handlers)),
-      sequencer_(std::make_unique<UpdateSequencer>(std::move(notice))),
-      radioFinder_(std::make_unique<RadioFinder>(searchLibrary)) {}
+      sequencer_(std::make_unique<UpdateSequencer>(notice)),
+      radioFinder_(std::make_unique<RadioFinder>(searchLibrary)) {
+  if (historyFile) history_.emplace(std::move(*historyFile), std::move(notice));
+}
 
 UpdateDriver::~UpdateDriver() = default;
 
@@ -42,7 +47,24 @@ bool UpdateDriver::busy() const { return !sequencer_->isIdle() || searchTries_ >
 
 void UpdateDriver::releaseRadio() { sequencer_->releaseRadio(); }
 
+void UpdateDriver::decline() {
+  sequencer_->releaseRadio();
+  finish({RunOutcome::Kind::Declined, std::nullopt});
+}
+
+void UpdateDriver::interrupt() {
+  if (!sequencer_->isWriting() && !sequencer_->betweenUpdates()) sequencer_->releaseRadio();
+  searchTries_ = 0;
+  finish({RunOutcome::Kind::Interrupted, std::nullopt});
+}
+
 std::string UpdateDriver::minutesText() const { return std::to_string((sequencer_->totalSeconds() + 79) / 60); }
+
+std::string UpdateDriver::historyText() const {
+  if (!historyKept_) return {};
+  return "What happened is kept in the history of updates, " + history_->file().string() +
+         " (zr5310-update history shows it): send it when you ask for help.";
+}
 
 std::string UpdateDriver::openFailureText() const {
   return platform::describeOpenFailure(platform::portDevicePath(environment_.getComPort()),
@@ -63,12 +85,13 @@ void UpdateDriver::pollRadioSearch() {
   const int32_t port = searchOnce();
   if (port == 0) {  // two or more radios
     searchTries_ = 0;
-    giveUp(Screen::SeveralRadios);
+    giveUp(RunOutcome::Kind::SeveralRadios);
     return;
   }
   if (port < 0) {  // none yet
     if (--searchTries_ == 0)
-      giveUp(Screen::RadioNotFound);
+      giveUp(sequencer_->state() == SequencerState::AwaitReconnect ? RunOutcome::Kind::RadioDidNotReturn
+                                                                    : RunOutcome::Kind::RadioNotFound);
     else
       searchDeadline_.start(kSearchRetryMs);
     return;
@@ -77,7 +100,7 @@ void UpdateDriver::pollRadioSearch() {
   // A number the environment would refuse would leave the sequencer on the
   // previous port, talking to whatever device sits there.
   if (port < environment_.getComMin() || port > environment_.getComMax()) {
-    giveUp(Screen::PortOpenFailed);
+    giveUp(RunOutcome::Kind::PortNotOpened);
     return;
   }
   environment_.setComPort(port);
@@ -85,9 +108,9 @@ void UpdateDriver::pollRadioSearch() {
   sequencer_->start();
 }
 
-void UpdateDriver::giveUp(Screen screen) {
+void UpdateDriver::giveUp(RunOutcome::Kind kind) {
   sequencer_->abandonReconnect();
-  show(screen, true);
+  finish({kind, std::nullopt});
 }
 
 void UpdateDriver::pollSequencer() {
@@ -95,19 +118,44 @@ void UpdateDriver::pollSequencer() {
   const Event event = sequencer_->step();
   if (event == Event::None) return;
   if (handlers_.event) handlers_.event(event);
-  const EventScreen reaction = screenForEvent(event, sequencer_->target());
-  if (reaction.screen) show(*reaction.screen, reaction.beep);
-  if (reaction.searchAgain) startSearch(0);
+  noteWriting(event);
+  if (const std::optional<RunOutcome> outcome = outcomeOfEvent(event, sequencer_->target(), sequencer_->failure())) {
+    finish(*outcome);
+  } else {
+    const EventScreen reaction = screenForEvent(event, sequencer_->target());
+    if (reaction.screen && handlers_.screen) handlers_.screen(*reaction.screen);
+    if (reaction.searchAgain) startSearch(0);
+  }
   sequencer_->clearEvent();
+}
+
+// A processor's writing is finished when the next begins, the radio
+// restarts or the update ends; a failure cuts it short.
+void UpdateDriver::noteWriting(Event event) {
+  if (isWritingEvent(event))
+    run_.writingBegan(writtenProcessor(event));
+  else if (event == Event::ReconnectNeeded || event == Event::Finished)
+    run_.writingEnded();
 }
 
 void UpdateDriver::reportState() {
   const SequencerState now = sequencer_->state();
   if (lastState_ == now) return;
   lastState_ = now;
+  // A step does one state's work, so every state is seen here: the port has
+  // just been opened, or the version block has just been read.
+  if (now == SequencerState::RaiseLink) run_.reachedRadio();
+  if (now == SequencerState::CompareVersions)
+    run_.versionsRead(versionTable(sequencer_->versionBlock(), sequencer_->unfinished()));
   if (handlers_.state) handlers_.state(now);
 }
 
-void UpdateDriver::show(Screen screen, bool beep) {
-  if (handlers_.screen) handlers_.screen(screen, beep);
+// The run's entry goes into the history before the front end hears the
+// outcome, so that a failed run can say where it is.
+void UpdateDriver::finish(const RunOutcome& outcome) {
+  historyKept_ = false;
+  if (run_.hasReachedRadio() && history_)
+    historyKept_ = history_->add(run_.entry(outcome, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)));
+  run_ = {};
+  if (handlers_.outcome) handlers_.outcome(outcome);
 }

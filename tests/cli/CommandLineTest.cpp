@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -47,16 +48,16 @@ TEST(CommandLine, HelpNamesEveryExitCode) {
   EXPECT_EQ(parseCommandLine({"--help"}).line->command, CommandLine::Command::Help);
 }
 
-TEST(ExitCode, FollowsTheScreenARunEndsOn) {
-  EXPECT_EQ(exitCodeFor(Screen::Completed), ExitCode::Completed);
-  EXPECT_EQ(exitCodeFor(Screen::NotNeeded), ExitCode::Completed);
-  EXPECT_EQ(exitCodeFor(Screen::RadioNotFound), ExitCode::NoRadio);
-  EXPECT_EQ(exitCodeFor(Screen::SeveralRadios), ExitCode::NoRadio);
-  EXPECT_EQ(exitCodeFor(Screen::PortOpenFailed), ExitCode::NoRadio);
-  EXPECT_EQ(exitCodeFor(Screen::CannotUpdate), ExitCode::CannotUpdate);
-  EXPECT_EQ(exitCodeFor(Screen::TransferFailedSubCpu), ExitCode::CannotUpdate);
-  EXPECT_EQ(exitCodeFor(Screen::NoAnswer), ExitCode::StepFailed);
-  EXPECT_EQ(exitCodeFor(Screen::UpdateFailedDvDsp), ExitCode::StepFailed);
+TEST(ExitCode, FollowsHowTheRunEnded) {
+  using Kind = RunOutcome::Kind;
+  const std::pair<Kind, ExitCode> cases[] = {
+      {Kind::Completed, ExitCode::Completed},       {Kind::NotNeeded, ExitCode::Completed},
+      {Kind::Failed, ExitCode::StepFailed},         {Kind::CannotUpdate, ExitCode::CannotUpdate},
+      {Kind::Declined, ExitCode::Interrupted},      {Kind::Interrupted, ExitCode::Interrupted},
+      {Kind::RadioNotFound, ExitCode::NoRadio},     {Kind::SeveralRadios, ExitCode::NoRadio},
+      {Kind::PortNotOpened, ExitCode::NoRadio},     {Kind::RadioDidNotReturn, ExitCode::NoRadio},
+  };
+  for (const auto& [outcome, exitCode] : cases) EXPECT_EQ(exitCodeFor(outcome), exitCode) << outcomeName(outcome);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include "update/AppEnvironment.h"
 
 #include "support/EchoingPeer.h"
+#include "support/FaultLines.h"
 #include "support/PtyPort.h"
 #include "update/FirmwareSet.h"
 #include "update/SimRadio.h"
@@ -206,23 +208,18 @@ TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeScreenTextAndFailureLine) {
       {"no radio", false, {}, 3, "Cannot find the ZR-5310.", nullptr},
       {"two radios", true, {"--second-radio", "8"}, 3, "Two or more ZR-5310s are connected.", nullptr},
       {"refused model", true, {"--refuse", "model"}, 4, "The connected ZR-5310 cannot update.",
-       "MAIN CPU, sending the model code: the radio answered 0xEE where 0xAA was expected"},
+       fault_lines::kRefusedModel},
       {"refused frame", true,
        firmware().LoadOptions({Processor::SubCpu}) << "--nak-frame" << "sub:3", 1,
-       "Firmware of SUB CPU updating failed.",
-       "SUB CPU, writing block 0x0100: the radio answered 0xEE where 0xFB was expected"},
+       "Firmware of SUB CPU updating failed.", fault_lines::kRefusedFrame},
       {"unanswered frame", true, QStringList(allButIfDsp) << "--silent-frame" << "ifdsp:5", 1,
-       "Firmware of IF DSP updating failed.",
-       "IF DSP, writing block 0x0400: no answer within 8000 ms where 0xFB was expected"},
-      {"wrong echo", true, {"--wrong-echo", "1"}, 1, "No Answer form the ZR-5310.",
-       "reading the versions: the radio echoed 0xFA where 0x05 was sent"},
+       "Firmware of IF DSP updating failed.", fault_lines::kUnansweredFrame},
+      {"wrong echo", true, {"--wrong-echo", "1"}, 1, "No Answer form the ZR-5310.", fault_lines::kWrongEcho},
       {"refused check-sum", true,
        firmware().LoadOptions({Processor::SubCpu}) << "--wrong-checksum", 1,
-       "Firmware of SUB CPU updating failed.",
-       "SUB CPU, sending the check-sum: the radio answered 0xEE where 0xFB was expected"},
+       "Firmware of SUB CPU updating failed.", fault_lines::kRefusedChecksum},
       {"vanished mid-frame", true, QStringList(allButIfDsp) << "--vanish-at" << "ifdsp:5" << "--no-return", 1,
-       "Firmware of IF DSP updating failed.",
-       "IF DSP, writing block 0x0400: the port went away (Input/output error)"},
+       "Firmware of IF DSP updating failed.", fault_lines::kVanished},
       {"no return after the restart", true,
        firmware().LoadOptions({Processor::MainCpu}) << "--no-return", 3, "Cannot find the ZR-5310.", nullptr},
   };
@@ -248,6 +245,80 @@ TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeScreenTextAndFailureLine) {
       EXPECT_TRUE(failureLines.isEmpty()) << r.out;
     }
     if (f.radio) radio.stop();
+  }
+}
+
+// A failed and a completed run, each told in the history newest first; the
+// failed run says where the history is. A damaged history is told by
+// `history` and replaced by the next update.
+TEST_F(UpdateCommandTest, HistoryShowsAFailedAndACompletedRunNewestFirst) {
+  const std::string file = path("state/zr5310-firmup/update-history.json");
+  fs::create_directories(path("state/zr5310-firmup"));
+  std::ofstream(file) << "{\"entries\": [";
+  const Run damaged = run({"history"});
+  EXPECT_EQ(damaged.exitCode, 0);
+  EXPECT_NE(damaged.err.find(file + " cannot be read"), std::string::npos) << damaged.err;
+
+  const char* failureLine = fault_lines::kRefusedFrame;
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::SubCpu}) << "--nak-frame" << "sub:3"));
+  const Run failed = run({"update", "--yes"});
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  EXPECT_NE(failed.err.find("history of updates, " + file), std::string::npos) << failed.err;
+  SimRadio again(portDir_.path(), kPort);
+  expectNextRunCompletes(again);
+
+  const Run text = run({"history"});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(count(text.out, "  completed\n"), 1) << text.out;
+  EXPECT_EQ(count(text.out, "  failed\n"), 1) << text.out;
+  EXPECT_LT(text.out.find("  completed\n"), text.out.find("  failed\n")) << text.out;
+  EXPECT_NE(text.out.find(std::string("  failure        ") + failureLine + "\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  written        SUB CPU\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  versions read  MAIN CPU "), std::string::npos) << text.out;
+
+  const Run json = run({"history", "--json"});
+  QList<QJsonObject> entries;
+  for (const QByteArray& line : QByteArray::fromStdString(json.out).split('\n'))
+    if (!line.isEmpty()) entries << QJsonDocument::fromJson(line).object();
+  ASSERT_EQ(entries.size(), 2) << json.out;
+  EXPECT_EQ(entries[0]["type"], "history");
+  EXPECT_EQ(entries[0]["outcome"], "completed");
+  EXPECT_EQ(entries[0]["written"].toArray(), QJsonArray{"SUB CPU"});
+  EXPECT_FALSE(entries[0].contains("failure"));
+  EXPECT_EQ(entries[1]["outcome"], "failed");
+  EXPECT_EQ(entries[1]["written"].toArray(), QJsonArray{});
+  const QJsonObject failure = entries[1]["failure"].toObject();
+  EXPECT_EQ(failure["line"].toString().toStdString(), failureLine);
+  EXPECT_EQ(failure["address"].toInt(), 0x100);
+  const QJsonArray versions = entries[1]["versions"].toArray();
+  ASSERT_EQ(versions.size(), 5);
+  EXPECT_EQ(versions[2].toObject()["verdict"], "no firmware");
+}
+
+// A history that cannot be written costs the update nothing but the
+// notice.
+TEST_F(UpdateCommandTest, UpdateGoesOnWhenTheHistoryCannotBeWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"folder in its place", [](const std::string& place) { fs::create_directory(place); }},
+      {"FIFO in its place", [](const std::string& place) { ::mkfifo(place.c_str(), 0600); }},
+  };
+  const std::string file = path("state/zr5310-firmup/update-history.json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path("state"));
+    fs::create_directories(path("state/zr5310-firmup"));
+    c.make(file);
+    SimRadio radio(portDir_.path(), kPort);
+    ASSERT_TRUE(radio.start(firmware().LoadOptions({Processor::IfDsp})));
+    const Run r = run({"update", "--yes"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Cannot write the history of updates " + file), std::string::npos) << r.err;
+    ASSERT_TRUE(radio.stop());
+    EXPECT_EQ(firmware().CompareFlash(radio.DumpDir(), Processor::IfDsp), "");
   }
 }
 

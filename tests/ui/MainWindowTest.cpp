@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <stdlib.h>
 #include <string>
 #include <vector>
 
 #include "support/EchoingPeer.h"
 #include "support/FakeLibrary.h"
+#include "support/FaultLines.h"
 #include "support/PtyPort.h"
 #include "support/ShownTexts.h"
 #include "platform/TickCount.h"
@@ -348,26 +350,55 @@ TEST(MainWindow, RadioThatDoesNotReturnAfterARestartShowsRadioNotFound) {
   EXPECT_EQ(radio.stop()["vanishes"].toInt(), 1);
 }
 
-// The screen names only the step that failed; the terminal that started the
-// window hears what the radio did, in the command line's words.
-TEST(MainWindow, FailedUpdateTellsTheTerminalWhatTheRadioDid) {
+// The faults of the command line's table, from the window: the screen names
+// only the step that failed; the terminal that started the window hears the
+// command line's failure line and where the history of updates is.
+TEST(MainWindow, FaultsTellTheTerminalWhatTheRadioDid) {
   const std::string firmware = DumpFirmware(::testing::TempDir() + "ui-firmware");
   ASSERT_FALSE(firmware.empty());
-  std::vector<std::string> options = CarryingFirmware(firmware, {"main", "controller", "dvdsp", "ifdsp"});
-  options.insert(options.end(), {"--nak-frame", "sub:3"});
-  SimulatedRadio radio(options);
-  ASSERT_TRUE(radio.started);
-  UpdateWindows w(DEVFINDER_LIBRARY);
-  ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
-  ::testing::internal::CaptureStderr();
-  w.start()->click();  // Yes
-  const bool failed = w.WaitForScreen(Screen::UpdateFailedSubCpu, kRadioWaitMs);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(failed) << err;
-  EXPECT_NE(err.find("SUB CPU, writing block 0x0100: the radio answered 0xEE where 0xFB was expected\n"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(w.beeps, 1);
+  struct Fault {
+    const char* name;
+    std::vector<const char*> carried;
+    std::vector<std::string> options;
+    bool asks;  // the versions are read, and the question answered, first
+    Screen screen;
+    const char* line;
+  };
+  const std::vector<const char*> all(std::begin(kSimProcessors), std::end(kSimProcessors));
+  const std::vector<const char*> allButSub = {"main", "controller", "dvdsp", "ifdsp"};
+  const Fault faults[] = {
+      {"refused model", {}, {"--refuse", "model"}, true, Screen::CannotUpdate, fault_lines::kRefusedModel},
+      {"refused frame", allButSub, {"--nak-frame", "sub:3"}, true, Screen::UpdateFailedSubCpu,
+       fault_lines::kRefusedFrame},
+      {"unanswered frame", all, {"--older", "ifdsp", "--silent-frame", "ifdsp:5"}, true, Screen::UpdateFailedIfDsp,
+       fault_lines::kUnansweredFrame},
+      {"wrong echo", {}, {"--wrong-echo", "1"}, false, Screen::NoAnswer, fault_lines::kWrongEcho},
+      {"refused check-sum", allButSub, {"--wrong-checksum"}, true, Screen::UpdateFailedSubCpu,
+       fault_lines::kRefusedChecksum},
+      {"vanished mid-frame", all, {"--older", "ifdsp", "--vanish-at", "ifdsp:5", "--no-return"}, true,
+       Screen::UpdateFailedIfDsp, fault_lines::kVanished},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.name);
+    std::vector<std::string> options = CarryingFirmware(firmware, f.carried);
+    options.insert(options.end(), f.options.begin(), f.options.end());
+    SimulatedRadio radio(options);
+    ASSERT_TRUE(radio.started);
+    UpdateWindows w(DEVFINDER_LIBRARY);
+    if (f.asks) {
+      ASSERT_TRUE(w.ReachUpdateQuestion(kRadioWaitMs));
+    } else {
+      w.Agree();
+    }
+    ::testing::internal::CaptureStderr();
+    w.start()->click();  // Yes, or OK on the instructions
+    const bool failed = w.WaitForScreen(f.screen, kRadioWaitMs);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed) << err;
+    EXPECT_NE(err.find(std::string(f.line) + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("update-history.json (zr5310-update history shows it)"), std::string::npos) << err;
+    EXPECT_EQ(w.beeps, 1);
+  }
 }
 
 // The run that waited for the radio ends with the port closed, so Retry is

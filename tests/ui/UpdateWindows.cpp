@@ -129,7 +129,7 @@ std::string DumpFirmware(const std::string& prefix) {
 }
 
 std::vector<std::string> CarryingFirmware(const std::string& dir,
-                                          std::initializer_list<const char*> processors) {
+                                          const std::vector<const char*>& processors) {
   std::vector<std::string> options;
   for (size_t i = 0; i < kProcessorCount; ++i)
     for (const char* wanted : processors)

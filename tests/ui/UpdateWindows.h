@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +75,7 @@ std::string DumpFirmware(const std::string& prefix);
 // Radio options that put the firmware of `dir` (as DumpFirmware wrote it)
 // into the named processors' flash, so that only the others differ.
 std::vector<std::string> CarryingFirmware(const std::string& dir,
-                                          std::initializer_list<const char*> processors);
+                                          const std::vector<const char*>& processors);
 
 // The simulated radio on COM3 of its own port directory, which the windows
 // search through the real device search library.
