@@ -17,6 +17,7 @@
 #include "cli/UpdateSession.h"
 #include "discovery/RadioFinder.h"
 #include "platform/PortPath.h"
+#include "platform/StateFolder.h"
 #include "update/AppEnvironment.h"
 #include "update/UpdateHistory.h"
 #include "update/WireTrace.h"
@@ -47,6 +48,10 @@ ExitCode listDevices(Reporter& reporter) {
 ExitCode showHistory(Reporter& reporter) {
   const UpdateHistory history(UpdateHistory::defaultFile(),
                               [&reporter](const std::string& notice) { reporter.warning(notice); });
+  if (history.file().empty()) {
+    reporter.warning("No history of updates is kept: no folder for it: " + platform::missingStateFolderReason());
+    return ExitCode::Completed;
+  }
   reporter.history(history.entries(), history.file().string());
   return ExitCode::Completed;
 }

@@ -250,8 +250,15 @@ TEST_F(UpdateCommandTest, FaultsEndWithTheirExitCodeScreenTextAndFailureLine) {
 
 // A failed and a completed run, each told in the history newest first; the
 // failed run says where the history is. A damaged history is told by
-// `history` and replaced by the next update.
+// `history` and replaced by the next update; without a state folder
+// `history` says there is none.
 TEST_F(UpdateCommandTest, HistoryShowsAFailedAndACompletedRunNewestFirst) {
+  envOverrides_ = {{"XDG_STATE_HOME", ""}, {"HOME", ""}};
+  const Run nowhere = run({"history"});
+  envOverrides_.clear();
+  EXPECT_EQ(nowhere.exitCode, 0);
+  EXPECT_NE(nowhere.err.find("No history of updates is kept: no folder for it"), std::string::npos) << nowhere.err;
+
   const std::string file = path("state/zr5310-firmup/update-history.json");
   fs::create_directories(path("state/zr5310-firmup"));
   std::ofstream(file) << "{\"entries\": [";
