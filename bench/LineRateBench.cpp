@@ -1,14 +1,28 @@
 // Times one target run of SUB CPU and of IF DSP against the simulated radio
-// pacing its answers at the real line rate (38400 baud, 10 bits a byte), and
-// compares the time with the line time of the bytes that crossed the line.
-// SUB CPU runs again behind a USB serial bridge's latency timer of 1 and
-// 16 ms, to show what the low-latency settings are worth.
+// pacing its answers at the real line rate (38400 baud, 10 bits a byte),
+// behind a USB serial bridge's latency timer of 0, 1 and 16 ms, and compares
+// the time with the line time of the bytes that crossed the line.
+//
+//   seq_line_rate                  this build's figures
+//   seq_line_rate --beside OTHER   the same runs of another build's
+//                                  seq_line_rate (built from this source)
+//                                  side by side, one run each in turn
+//   seq_line_rate --one P MS       one run, processor P (1..5) at MS ms, as
+//                                  one line for --beside
+//
+// For each run: the run time from the hand-shake to the end frame, the
+// line time, their ratio once the fixed pauses (the input flushes and the
+// loader's 300 ms set-up wait) are taken out, and the process's CPU time per
+// second of wall time over the run.
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BenchClock.h"
@@ -28,6 +42,8 @@ constexpr double kByteSeconds = 10.0 / 38400.0;
 constexpr int kVersionExchangeBytes = 1 + 36;
 // Latency timers of the bridge: none, the low-latency setting, the default.
 constexpr int kLatenciesMs[] = {0, 1, 16};
+constexpr Processor kTargets[] = {Processor::SubCpu, Processor::IfDsp};
+constexpr int kOtherBuildTimeoutMs = 600000;
 
 // What one target run took, from the setup of the link for the target to
 // the end frame.
@@ -38,6 +54,15 @@ struct RunTimes {
   double cpuStart = 0;
   double cpuEnd = 0;
 };
+
+struct Figures {
+  double run = 0;    // s
+  double line = 0;   // s
+  double ratio = 0;  // (run - fixed pauses) / line
+  double cpu = 0;    // CPU s per wall s
+};
+
+const char* NameOf(Processor target) { return target == Processor::SubCpu ? "SUB CPU" : "IF DSP"; }
 
 void Observe(SeqRunner& runner, RunTimes& times) {
   auto last = Clock::now();
@@ -60,9 +85,9 @@ void Observe(SeqRunner& runner, RunTimes& times) {
   };
 }
 
-// The measured time over the line time of one run, or nothing when the run
-// failed.
-std::optional<double> Measure(Processor target, const char* name, int latencyMs) {
+// One target run, or nothing when it failed (said on standard error).
+std::optional<Figures> Measure(Processor target, int latencyMs) {
+  const char* name = NameOf(target);
   QTemporaryDir portDir;
   SimRadio radio(portDir.path(), kPort);
   const FirmwareSet& firmware = FirmwareSet::Get();
@@ -89,38 +114,74 @@ std::optional<double> Measure(Processor target, const char* name, int latencyMs)
   const qint64 lineBytes = radio.Stat("bytes_out") -
                            kVersionExchangeBytes * radio.Stat("version_requests") -
                            radio.Stat("releases");
-  const double measured = Seconds(times.end - times.start);
-  const double pauses = Seconds(times.pauses);
-  const double line = lineBytes * kByteSeconds;
-  std::printf("%-8s latency %2d ms  measured %7.3f s  line %7.3f s (%lld bytes)  ratio %.4f\n", name,
-              latencyMs, measured, line, static_cast<long long>(lineBytes), measured / line);
-  std::printf("%-8s latency %2d ms  fixed pauses %.3f s  ratio without them %.4f  cpu/wall %.4f\n",
-              name, latencyMs, pauses, (measured - pauses) / line,
-              (times.cpuEnd - times.cpuStart) / measured);
-  std::fflush(stdout);
-  return measured / line;
+  Figures f;
+  f.run = Seconds(times.end - times.start);
+  f.line = lineBytes * kByteSeconds;
+  f.ratio = (f.run - Seconds(times.pauses)) / f.line;
+  f.cpu = (times.cpuEnd - times.cpuStart) / f.run;
+  return f;
 }
 
-// SUB CPU at every latency, then one line of its ratios side by side; false
-// when a run failed.
-bool MeasureSubCpuLatencies() {
-  std::vector<std::optional<double>> ratios;
-  for (const int latencyMs : kLatenciesMs)
-    ratios.push_back(Measure(Processor::SubCpu, "SUB CPU", latencyMs));
-  std::printf("SUB CPU  ratio by latency:");
-  for (size_t i = 0; i < ratios.size(); ++i) {
-    if (ratios[i]) std::printf("  %d ms %.4f", kLatenciesMs[i], *ratios[i]);
-    else std::printf("  %d ms failed", kLatenciesMs[i]);
+// The line --one prints and --beside reads.
+constexpr const char* kResultFormat = "result %lf %lf %lf %lf";
+
+std::optional<Figures> MeasureInOther(const QString& other, Processor target, int latencyMs) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.start(other, {"--one", QString::number(static_cast<int>(target)), QString::number(latencyMs)});
+  if (!process.waitForFinished(kOtherBuildTimeoutMs) || process.exitCode() != 0) return std::nullopt;
+  for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+    Figures f;
+    if (std::sscanf(line.constData(), kResultFormat, &f.run, &f.line, &f.ratio, &f.cpu) == 4) return f;
   }
-  std::printf("\n");
-  return std::all_of(ratios.begin(), ratios.end(), [](const auto& ratio) { return ratio.has_value(); });
+  return std::nullopt;
+}
+
+std::string Cells(const std::optional<Figures>& f) {
+  char text[96];
+  if (!f) return "  failed";
+  std::snprintf(text, sizeof text, "%7.3f %7.3f  %6.4f  %5.2f %%", f->run, f->line, f->ratio, 100 * f->cpu);
+  return text;
+}
+
+// Every target at every latency; with another build, its run of the same
+// case right before this build's, so that both see the same load.
+bool MeasureAll(const std::optional<QString>& other) {
+  std::printf("%-8s %7s  %-34s%s\n", "", "", other ? "other build" : "",
+              other ? "  this build" : "this build");
+  const char* head = "run s  line s   ratio    cpu";
+  std::printf("%-8s %7s  %-34s%s%s\n", "target", "latency", other ? head : "", other ? "  " : "", head);
+  bool ok = true;
+  for (const Processor target : kTargets) {
+    for (const int latencyMs : kLatenciesMs) {
+      std::optional<Figures> before;
+      if (other) before = MeasureInOther(*other, target, latencyMs);
+      const std::optional<Figures> now = Measure(target, latencyMs);
+      ok = ok && now && (!other || before);
+      std::printf("%-8s %4d ms  %-34s%s%s\n", NameOf(target), latencyMs, other ? Cells(before).c_str() : "",
+                  other ? "  " : "", Cells(now).c_str());
+      std::fflush(stdout);
+    }
+  }
+  return ok;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   EnsureQtApp();
-  const bool sub = MeasureSubCpuLatencies();
-  const bool ifDsp = Measure(Processor::IfDsp, "IF DSP", 0).has_value();
-  return sub && ifDsp ? 0 : 1;
+  if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+    const std::optional<Figures> f = Measure(static_cast<Processor>(std::atoi(argv[2])), std::atoi(argv[3]));
+    if (!f) return 1;
+    std::printf(kResultFormat, f->run, f->line, f->ratio, f->cpu);
+    std::printf("\n");
+    return 0;
+  }
+  std::optional<QString> other;
+  if (argc == 3 && std::strcmp(argv[1], "--beside") == 0) other = QString::fromLocal8Bit(argv[2]);
+  else if (argc != 1) {
+    std::fprintf(stderr, "usage: %s [--beside OTHER_SEQ_LINE_RATE | --one PROCESSOR LATENCY_MS]\n", argv[0]);
+    return 2;
+  }
+  return MeasureAll(other) ? 0 : 1;
 }

@@ -58,10 +58,13 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
       [](const std::string& notice) { std::fprintf(stderr, "%s\n", notice.c_str()); });
   if (trace_) driver_->sequencer().setWireObserver(trace_.get());
   // Ticks run on this thread, so none runs before the constructor returns.
-  worker_ = std::make_unique<TickWorker>(this, [this] {
-    tick();
-    return driver_->busy();
-  });
+  worker_ = std::make_unique<TickWorker>(
+      this,
+      [this] {
+        tick();
+        return driver_->pauseAfterTick();
+      },
+      driver_->inputWait());
 }
 
 // Support asks for a trace by naming its file; the window has no screen

@@ -4,15 +4,8 @@
 #include <QEvent>
 #include <QMetaObject>
 
-namespace {
-
-constexpr unsigned long kBusyPauseMs = 1;
-constexpr unsigned long kQuietPauseMs = 10;
-
-}  // namespace
-
-TickWorker::TickWorker(QObject* context, std::function<bool()> tick)
-    : context_(context), tick_(std::move(tick)) {
+TickWorker::TickWorker(QObject* context, Tick tick, platform::InputWait& wait)
+    : context_(context), tick_(std::move(tick)), wait_(wait) {
   start(QThread::LowestPriority);
 }
 
@@ -20,14 +13,15 @@ TickWorker::~TickWorker() { stop(); }
 
 void TickWorker::run() {
   while (!isInterruptionRequested()) {
-    bool busy = false;
-    QMetaObject::invokeMethod(context_, tick_, Qt::BlockingQueuedConnection, &busy);
-    QThread::msleep(busy ? kBusyPauseMs : kQuietPauseMs);
+    platform::InputWait::Pause pause;
+    QMetaObject::invokeMethod(context_, tick_, Qt::BlockingQueuedConnection, &pause);
+    if (!isInterruptionRequested()) wait_.pause(pause);
   }
 }
 
 void TickWorker::stop() {
   requestInterruption();
+  wait_.wake();
   // The worker may be blocked in a call that only the context's thread can
   // serve, and that thread is here. Dropping the pending call releases the
   // worker without running the tick; it then sees the stop request.

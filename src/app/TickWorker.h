@@ -3,20 +3,26 @@
 #include <QThread>
 #include <functional>
 
+#include "platform/InputWait.h"
+
 // The worker that paces the whole update: over and over it has the main
-// thread run one tick and waits until the tick has run, then sleeps 1 ms.
-// It shares nothing with the main thread but its stop request; every tick
-// runs on the thread that owns `context`.
+// thread run one tick and waits until the tick has run, then pauses as the
+// tick asks. It shares nothing with the main thread but its stop request and
+// the pause it is handed back; every tick runs on the thread that owns
+// `context`, and all reading is the tick's.
 //
-// The tick answers whether anything is under way. While nothing is (the
-// sequencer idle, no search pending) the worker sleeps 10 ms instead: a tick
-// then changes nothing, and a thousand hand-overs a second would keep a few
-// percent of a core busy for nothing while the user reads a screen.
+// The pause ends early when the awaited bytes have come to the open port
+// (the answer is taken at once instead of at the next blind tick), or when
+// the port is opened or closed, or a stop is asked. While nothing is under
+// way the tick asks for 10 ms instead of 1: a tick then changes nothing.
 class TickWorker : public QThread {
   Q_OBJECT
  public:
-  // Starts at once at the lowest priority above idle.
-  TickWorker(QObject* context, std::function<bool()> tick);
+  using Tick = std::function<platform::InputWait::Pause()>;
+
+  // Starts at once at the lowest priority above idle. `wait` must outlive
+  // the worker.
+  TickWorker(QObject* context, Tick tick, platform::InputWait& wait);
   ~TickWorker() override;
 
   // Asks the worker to stop and waits until it has ended. Called on the
@@ -28,5 +34,6 @@ class TickWorker : public QThread {
 
  private:
   QObject* context_;
-  std::function<bool()> tick_;
+  Tick tick_;
+  platform::InputWait& wait_;
 };

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include <QCoreApplication>
 
@@ -17,7 +16,6 @@ namespace {
 
 constexpr uint32_t kFirstSearchMs = 0;
 constexpr uint32_t kSearchBeforeWritingMs = 50;
-constexpr auto kTick = std::chrono::milliseconds(1);
 constexpr auto kSecondInterruptWithin = std::chrono::seconds(3);
 
 constexpr const char* kWritingWarning =
@@ -67,7 +65,7 @@ ExitCode UpdateSession::run() {
     }
     reportProgress();
     QCoreApplication::processEvents();
-    std::this_thread::sleep_for(kTick);
+    driver_->inputWait().pause(driver_->pauseAfterTick());
   }
   reporter_.endLine();
   return *exitCode_;

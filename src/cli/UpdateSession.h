@@ -14,8 +14,9 @@
 class AppEnvironment;
 class WireTrace;
 
-// One run of `versions` or `update`: the shared driver ticked about once a
-// millisecond, its screens told through the reporter, the questions
+// One run of `versions` or `update`: the shared driver ticked with the
+// pause it asks for between ticks (one that ends when the radio's bytes
+// come), its screens told through the reporter, the questions
 // answered from the command line or the terminal, Ctrl-C handled. Counts
 // the bytes sent for the progress and passes them on to the trace.
 class UpdateSession : public WireObserver {

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/InputWait.h"
+
 namespace platform {
 
 enum class SerialParity : uint8_t { None, Odd, Even, Mark, Space };
@@ -87,6 +89,10 @@ class SerialDevice {
   // empty while none has.
   const std::error_code& lastIoError() const { return lastIoError_; }
 
+  // Where another thread waits for this device's input between two ticks;
+  // it watches the device while it is open.
+  InputWait& inputWait() { return inputWait_; }
+
  private:
   // Keeps why a step failed; always false, for the caller to return.
   bool fail(SerialOpenError error);
@@ -99,7 +105,11 @@ class SerialDevice {
   std::unique_ptr<State> state_;
   SerialOpenError lastOpenError_;
   mutable std::error_code lastIoError_;  // the counts are const queries
+  InputWait inputWait_;
 };
+
+// How long the line takes for one byte with these settings.
+InputWait::Duration lineByteTime(const SerialConfig& config);
 
 // The error says the device itself went away (unplugged, switched off, its
 // driver gone), not that one call failed: nothing more will come from it.

@@ -46,12 +46,16 @@ class EchoLink {
   const Mismatch& mismatch() const { return mismatch_; }
   // No echo is expected any more.
   void forgetEcho();
+  // Bytes sent whose echo has not been taken yet.
+  uint32_t awaitedEcho() const { return static_cast<uint32_t>(echo_.length()); }
 
   // Sends a request the radio answers when it is ready: again every 100 ms
   // while nothing has come in.
   void pollRequest(std::span<const uint8_t> request);
   // The next poll goes out at once.
   void pollNow();
+  // Milliseconds until the next poll may go out; 0 when it may now.
+  uint32_t msToNextPoll() const { return pollTimer_.msLeft(); }
 
   std::optional<uint8_t> readByte();
   // The byte the last read took, if it took one.

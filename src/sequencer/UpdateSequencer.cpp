@@ -117,6 +117,13 @@ UpdateSequencer::~UpdateSequencer() = default;
 // ---- Interface of the main window ----
 
 Event UpdateSequencer::step() {
+  const SequencerState before = state_;
+  runStep();
+  stepMoved_ = state_ != before;
+  return event_;
+}
+
+void UpdateSequencer::runStep() {
   endWaitIfPortGone();
   switch (link_.checkEcho()) {
     case EchoLink::Echo::Clear:
@@ -135,7 +142,6 @@ Event UpdateSequencer::step() {
     link_.forgetEcho();
     if (isFailureEvent(event_)) writing_ = false;
   }
-  return event_;
 }
 
 void UpdateSequencer::clearEvent() { event_ = Event::None; }

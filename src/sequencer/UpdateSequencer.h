@@ -89,6 +89,16 @@ class UpdateSequencer {
   // Hears every byte that goes to the radio and comes from it; null for none.
   void setWireObserver(WireObserver* observer);
 
+  // The pause after this step: a short plain one while the step moved on
+  // or the port is closed or bytes still wait to be handed to the driver;
+  // otherwise one that ends when the awaited echo, or the first byte of an
+  // answer, has come, bounded by the nearest time-out of the state.
+  platform::InputWait::Pause pauseAfterStep() const;
+  // The plain pause between steps while an update is under way.
+  static constexpr std::chrono::milliseconds kStepPause{1};
+  // Where another thread makes that pause while the port is open.
+  platform::InputWait& inputWait();
+
   // "Idle", or nullptr for a number without a state.
   static const char* stateName(SequencerState state);
 
@@ -115,6 +125,7 @@ class UpdateSequencer {
   static const StateRule& ruleOf(SequencerState state);
 
   // Step frame.
+  void runStep();
   void endWaitIfPortGone();
   void failIfEchoLate();
   void failOnBrokenEcho();
@@ -232,6 +243,8 @@ class UpdateSequencer {
   bool sumSent_ = false;
   std::vector<uint8_t> blockBuffer_;
   std::vector<uint8_t> sendBuffer_;
+  // The last step changed the state: the next may act at once.
+  bool stepMoved_ = true;
 
   // Progress of the run.
   bool writing_ = false;

@@ -9,10 +9,14 @@ void Deadline::start(uint32_t timeoutMs) {
 }
 
 uint32_t Deadline::remaining() {
+  const uint32_t left = msLeft();
+  if (left == 0) armed_ = false;
+  return left;
+}
+
+uint32_t Deadline::msLeft() const {
   if (!armed_) return 0;
   // Unsigned subtraction gives the true elapsed time across a counter wrap.
   const uint32_t elapsed = platform::tickCount() - start_;
-  if (elapsed < timeout_) return timeout_ - elapsed;
-  armed_ = false;
-  return 0;
+  return elapsed < timeout_ ? timeout_ - elapsed : 0;
 }

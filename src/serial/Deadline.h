@@ -13,6 +13,8 @@ class Deadline {
   void start(uint32_t timeoutMs);
   // 0 when not armed or expired (and then disarmed); otherwise the ms left.
   uint32_t remaining();
+  // The ms left, without disarming: 0 when not armed or run out.
+  uint32_t msLeft() const;
   // The duration of the last start.
   uint32_t durationMs() const { return timeout_; }
 

@@ -287,6 +287,8 @@ uint32_t SerialPort::pendingCount() {
 
 const SerialPort::LineSettings& SerialPort::settings() const { return settings_; }
 
+bool SerialPort::sendPending() const { return sendQueue_->length() > 0; }
+
 void SerialPort::writePump(void* context, PeriodicTask* /*task*/) { static_cast<SerialPort*>(context)->pump(); }
 
 void SerialPort::pump() {
@@ -303,9 +305,10 @@ void SerialPort::pump() {
       // Drop what reached the line, also after a short write, so that a
       // retry never sends a byte twice.
       sendQueue_->assign(sendQueue_->data() + written, queued - written);
-      if (written < chunk)
+      if (written < chunk) {
         writeError_ = true;
-      else if (queued > chunk)
+        inputWait().wake();  // the step must see it before the echo's time-out
+      } else if (queued > chunk)
         next = kPumpPollMs;
     }
   }

@@ -89,6 +89,12 @@ class SerialPort {
 
   const LineSettings& settings() const;
 
+  // Bytes wait in the send queue for the pump to hand them to the driver.
+  bool sendPending() const;
+  // Where another thread waits, between two ticks, for what this port
+  // receives; a write error ends the wait under way.
+  platform::InputWait& inputWait() { return device_->inputWait(); }
+
   // Hears every write to the device and every read from it; null for none.
   // The observer must outlive the port or be taken off first.
   void setObserver(WireObserver* observer) { observer_ = observer; }

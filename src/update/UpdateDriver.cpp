@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kSearchAttempts = 4;
 constexpr uint32_t kSearchRetryMs = 3000;
+// While nothing is under way a tick changes nothing, and a thousand of them
+// a second would keep a few percent of a core busy while the user reads.
+constexpr std::chrono::milliseconds kQuietPause(10);
 
 }  // namespace
 
@@ -40,6 +43,14 @@ void UpdateDriver::startSearch(uint32_t delayMs) {
   searchDeadline_.start(delayMs);
   searchTries_ = kSearchAttempts;
 }
+
+platform::InputWait::Pause UpdateDriver::pauseAfterTick() const {
+  if (!busy()) return {kQuietPause, std::nullopt};
+  if (searchTries_ > 0) return {UpdateSequencer::kStepPause, std::nullopt};
+  return sequencer_->pauseAfterStep();
+}
+
+platform::InputWait& UpdateDriver::inputWait() { return sequencer_->inputWait(); }
 
 void UpdateDriver::useFixedPort(int port) { fixedPort_ = port; }
 

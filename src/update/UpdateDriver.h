@@ -7,6 +7,7 @@
 #include <string>
 
 #include "discovery/RadioFinder.h"
+#include "platform/InputWait.h"
 #include "sequencer/Event.h"
 #include "sequencer/SequencerState.h"
 #include "sequencer/UnfinishedProcessors.h"
@@ -56,6 +57,11 @@ class UpdateDriver {
   void useFixedPort(int port);
   // Something is under way: the sequencer works or a search is pending.
   bool busy() const;
+  // The pause before the next tick, taken on the front end's pacing thread
+  // through inputWait(): 10 ms while nothing is under way, 1 ms while a
+  // search is pending, otherwise the sequencer's.
+  platform::InputWait::Pause pauseAfterTick() const;
+  platform::InputWait& inputWait();
 
   // The radio is told that nothing will be written; the run goes on to no
   // outcome (the versions were all a front end wanted).

@@ -1,40 +1,16 @@
 #include "platform/SerialDevice.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 
 #include "platform/OpenErrorChecks.h"
+#include "platform/PseudoTerminal.h"
 #include "support/TemporaryFolder.h"
 
 namespace {
-
-// A pseudo-terminal pair; the device under test opens the slave by its path.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    char name[128] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) path_ = name;
-  }
-  ~PseudoTerminal() {
-    if (path_.empty()) return;
-    close(master_);
-    close(slave_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  // Empty when no pair could be made; tests assert on it.
-  const std::string& path() const { return path_; }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
 
 TEST(SerialDeviceTest, MissingDeviceFailsAtOpenWithTheSystemsError) {
   TemporaryFolder folder;

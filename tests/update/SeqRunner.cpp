@@ -1,10 +1,13 @@
 #include "update/SeqRunner.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/RegularFile.h"
 
@@ -16,6 +19,34 @@ std::optional<uint32_t> LinkSeed() {
   bool ok = false;
   const uint32_t seed = qEnvironmentVariable("ZR5310_LINK_SEED").toUInt(&ok, 0);
   return ok ? std::optional<uint32_t>(seed) : std::nullopt;
+}
+
+// With ZR5310_WIRE_DUMP=PREFIX, every byte the sequencer sends is appended
+// to PREFIX.sent and every byte it reads to PREFIX.received, as they are:
+// two runs whose wire traffic is the same give the same files, however
+// their reads were cut.
+class WireDump : public WireObserver {
+ public:
+  explicit WireDump(const QString& prefix) : sent_(prefix + ".sent"), received_(prefix + ".received") {
+    sent_.open(QIODevice::Append);
+    received_.open(QIODevice::Append);
+  }
+  void bytesSent(std::span<const uint8_t> bytes) override { keep(sent_, bytes); }
+  void bytesReceived(std::span<const uint8_t> bytes) override { keep(received_, bytes); }
+
+ private:
+  static void keep(QFile& file, std::span<const uint8_t> bytes) {
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.flush();
+  }
+  QFile sent_;
+  QFile received_;
+};
+
+std::unique_ptr<WireObserver> WireDumpFromEnvironment() {
+  const QString prefix = qEnvironmentVariable("ZR5310_WIRE_DUMP");
+  if (prefix.isEmpty()) return nullptr;
+  return std::make_unique<WireDump>(prefix);
 }
 
 }  // namespace
@@ -30,8 +61,10 @@ void EnsureQtApp() {
 SeqRunner::SeqRunner(QString portDir, int port)
     : link_(portDir + "/COM" + QString::number(port)),
       port_(port),
+      wireDump_(WireDumpFromEnvironment()),
       seq_({}, {RecordFile(portDir), {}}, LinkSeed()) {
   EnsureQtApp();
+  if (wireDump_) seq_.setWireObserver(wireDump_.get());
   qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());
 }
 
@@ -46,7 +79,7 @@ Event SeqRunner::Tick() {
   if (event != Event::None) seq_.clearEvent();
   Record(event);
   if (onTick) onTick(before, seq_.state());
-  QThread::msleep(1);
+  seq_.inputWait().pause(seq_.pauseAfterStep());
   return event;
 }
 

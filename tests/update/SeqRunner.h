@@ -4,19 +4,24 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "sequencer/UpdateSequencer.h"
+#include "serial/WireObserver.h"
 
-// Drives UpdateSequencer as the main window's tick does: about once a
-// millisecond, with the event loop run in between (the serial port's write
-// task lives on it), every event cleared after it was taken.
+// Drives UpdateSequencer as the main window's tick does: with the pause the
+// sequencer asks for after each step, the event loop run in between (the
+// serial port's write task lives on it), every event cleared after it was
+// taken.
 class SeqRunner {
  public:
   // The record of unfinished processors lives in the port directory, so
   // that every runner on one directory shares it, as runs of the program do.
   // A number in ZR5310_LINK_SEED fixes the link test bytes, so that a run
-  // puts the same bytes on the line before and after a change.
+  // puts the same bytes on the line before and after a change; with
+  // ZR5310_WIRE_DUMP=PREFIX the bytes sent and read are appended to
+  // PREFIX.sent and PREFIX.received, to compare.
   SeqRunner(QString portDir, int port);
 
   static std::filesystem::path RecordFile(const QString& portDir);
@@ -56,6 +61,8 @@ class SeqRunner {
 
   QString link_;
   int port_;
+  // Outlives the sequencer that tells it.
+  std::unique_ptr<WireObserver> wireDump_;
   UpdateSequencer seq_;
   std::vector<EventRecord> eventLog_;
   std::vector<std::vector<int>> progressRuns_;

@@ -188,6 +188,36 @@ TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
 
 // The DSPs send their check-sum as the second last frame: the radio refuses
 // frame K, and what it has counted up to K shows where the check-sum went.
+// Between steps the runner pauses as the sequencer asks. A step that moved
+// to another state is followed by the short plain pause, since the new state
+// may act at once; the pauses that watch the port are bounded by the
+// nearest time-out, and while frames are written they wait for a frame's
+// whole echo.
+TEST_F(UpdateTest, PausesWatchThePortOnlyWhereInputOrATimeOutEndsTheWait) {
+  ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::SubCpu})));
+  int moved = 0, movedButWatched = 0, watched = 0, frameEchoes = 0, overlong = 0;
+  runner_.onTick = [&](SequencerState before, SequencerState after) {
+    const platform::InputWait::Pause pause = seq().pauseAfterStep();
+    if (before != after) {
+      ++moved;
+      if (pause.awaitedBytes || pause.bound != UpdateSequencer::kStepPause) ++movedButWatched;
+    }
+    if (!pause.awaitedBytes) return;
+    ++watched;
+    if (pause.bound <= std::chrono::milliseconds(0) || pause.bound > std::chrono::milliseconds(50)) ++overlong;
+    if (after == SequencerState::WriteApplicationBlocks && *pause.awaitedBytes > 1) ++frameEchoes;
+  };
+  EXPECT_THAT(runner_.Run(true), ElementsAre(Event::ConfirmUpdate, Event::WritingSubCpu, Event::Finished));
+  runner_.onTick = nullptr;
+  ASSERT_TRUE(radio_.stop());
+  EXPECT_GT(moved, 0);
+  EXPECT_EQ(movedButWatched, 0);
+  EXPECT_EQ(overlong, 0);
+  EXPECT_GT(frameEchoes, 0);
+  EXPECT_GT(watched, frameEchoes);
+  ExpectFlashIsFirmware(firmware(), radio_.DumpDir());
+}
+
 struct ChecksumOrderCase {
   const char* name;
   Processor target;

@@ -193,6 +193,7 @@ bool SerialDevice::open(const std::string& path) {
     return fail(*refused);
   }
   state_->fd = fd;
+  inputWait_.watch(fd);
   state_->lowLatencySet = askLowLatency(fd);
   lastOpenError_ = {};
   lastIoError_ = {};
@@ -201,6 +202,7 @@ bool SerialDevice::open(const std::string& path) {
 
 void SerialDevice::close() {
   if (!isOpen()) return;
+  inputWait_.unwatch();
   if (state_->lowLatencySet) restoreLowLatency(state_->fd);
   state_->lowLatencySet = false;
   tcsetattr(state_->fd, TCSANOW, &state_->saved);
@@ -224,6 +226,7 @@ bool SerialDevice::configure(const SerialConfig& config) {
   if (tcsetattr(state_->fd, TCSANOW, &wanted) != 0 || tcgetattr(state_->fd, &got) != 0)
     return fail(failure(SerialOpenStep::Settings));
   if (!sameSettings(wanted, got)) return fail(failure(SerialOpenStep::Settings, EINVAL));
+  inputWait_.setByteTime(lineByteTime(config));
   setModemLines(state_->fd, config.dtr, config.rts);
   return true;
 }

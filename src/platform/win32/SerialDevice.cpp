@@ -8,6 +8,9 @@ namespace platform {
 
 struct SerialDevice::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  // Completion of this thread's reads and writes: the handle is overlapped
+  // so that another thread can wait for its receive event meanwhile.
+  HANDLE transferDone = nullptr;
 };
 
 namespace {
@@ -95,6 +98,17 @@ SerialOpenStep stepOfOpenFailure(DWORD error) {
                                                                           : SerialOpenStep::Open;
 }
 
+// One read or write, waited for to its end: the read time-outs make a read
+// return at once, the write time-outs bound a write. False with the
+// system's error when it failed.
+template <typename Transfer>
+bool transferWhole(HANDLE handle, HANDLE done, DWORD& count, Transfer start) {
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = done;
+  if (!start(&overlapped) && GetLastError() != ERROR_IO_PENDING) return false;
+  return GetOverlappedResult(handle, &overlapped, &count, TRUE);
+}
+
 std::optional<COMSTAT> status(HANDLE handle) {
   DWORD errors = 0;  // line errors are cleared by the query and not reported
   COMSTAT stat{};
@@ -104,27 +118,35 @@ std::optional<COMSTAT> status(HANDLE handle) {
 
 }  // namespace
 
-SerialDevice::SerialDevice() : state_(std::make_unique<State>()) {}
+SerialDevice::SerialDevice() : state_(std::make_unique<State>()) {
+  state_->transferDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
-SerialDevice::~SerialDevice() { close(); }
+SerialDevice::~SerialDevice() {
+  close();
+  if (state_->transferDone != nullptr) CloseHandle(state_->transferDone);
+}
 
 bool SerialDevice::open(const std::string& path) {
   if (isOpen()) return fail(failure(SerialOpenStep::Open, ERROR_BUSY));
   if (path.empty()) return fail(failure(SerialOpenStep::Open, ERROR_FILE_NOT_FOUND));
-  // Share mode 0: the port is this process's alone. Synchronous transfers:
-  // the read time-outs make reads return at once.
-  const HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (state_->transferDone == nullptr) return fail(failure(SerialOpenStep::Open, ERROR_NO_SYSTEM_RESOURCES));
+  // Share mode 0: the port is this process's alone. Overlapped, so that the
+  // worker can wait for the receive event while this thread reads and
+  // writes; each transfer is still waited for to its end.
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return fail(failure(stepOfOpenFailure(error), error));
   }
-  if (!SetupComm(handle, kInQueueBytes, kOutQueueBytes)) {
+  if (!SetupComm(handle, kInQueueBytes, kOutQueueBytes) || !SetCommMask(handle, EV_RXCHAR)) {
     const SerialOpenError refused = failure(SerialOpenStep::Settings);
     CloseHandle(handle);
     return fail(refused);
   }
   state_->handle = handle;
+  inputWait_.watch(reinterpret_cast<intptr_t>(handle));
   lastOpenError_ = {};
   lastIoError_ = {};
   return true;
@@ -134,6 +156,7 @@ bool SerialDevice::open(const std::string& path) {
 // state written back first could pulse them on the way.
 void SerialDevice::close() {
   if (!isOpen()) return;
+  inputWait_.unwatch();
   CloseHandle(state_->handle);
   state_->handle = INVALID_HANDLE_VALUE;
 }
@@ -149,6 +172,7 @@ bool SerialDevice::configure(const SerialConfig& config) {
   // that sets them.
   DCB wanted = controlBlock(current, config);
   if (!SetCommState(state_->handle, &wanted)) return fail(failure(SerialOpenStep::Settings));
+  inputWait_.setByteTime(lineByteTime(config));
   return true;
 }
 
@@ -178,7 +202,10 @@ std::optional<uint32_t> SerialDevice::read(void* buffer, uint32_t maximum) {
   // Never more than has arrived, so that the read cannot wait even where a
   // driver ignores the read time-outs.
   DWORD got = 0;
-  if (ReadFile(state_->handle, buffer, std::min(maximum, *waiting), &got, nullptr) != TRUE)
+  const DWORD wanted = std::min(maximum, *waiting);
+  if (!transferWhole(state_->handle, state_->transferDone, got, [&](OVERLAPPED* overlapped) {
+        return ReadFile(state_->handle, buffer, wanted, nullptr, overlapped);
+      }))
     return failIo(systemError());
   return got;
 }
@@ -188,7 +215,9 @@ uint32_t SerialDevice::write(const void* bytes, uint32_t n) {
   DWORD wrote = 0;
   // The write time-outs bound the call; a short count without a failure
   // says it ran out.
-  if (!WriteFile(state_->handle, bytes, n, &wrote, nullptr))
+  if (!transferWhole(state_->handle, state_->transferDone, wrote, [&](OVERLAPPED* overlapped) {
+        return WriteFile(state_->handle, bytes, n, nullptr, overlapped);
+      }))
     failIo(systemError());
   else if (wrote < n)
     failIo(std::make_error_code(std::errc::timed_out));
