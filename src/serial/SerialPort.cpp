@@ -135,14 +135,8 @@ platform::SerialConfig deviceConfig(const SerialPort::LineSettings& s) {
   return config;
 }
 
-// Start bit, data bits, parity bit, stop bits (one and a half counted as two).
-uint32_t bitsPerByte(const SerialPort::LineSettings& s) {
-  return 1 + s.byteSize + (s.parity != 0 ? 1 : 0) + (s.stopBits != 0 ? 2 : 1);
-}
-
 microseconds lineTime(uint32_t bytes, const SerialPort::LineSettings& s) {
-  constexpr uint64_t kMicrosecondsPerSecond = 1000000;
-  return microseconds(uint64_t{bytes} * bitsPerByte(s) * kMicrosecondsPerSecond / std::max<uint32_t>(s.baudRate, 1));
+  return std::chrono::duration_cast<microseconds>(platform::lineByteTime(deviceConfig(s)) * bytes);
 }
 
 platform::SerialOpenError openFailure(platform::SerialOpenStep step, std::errc cause) {
