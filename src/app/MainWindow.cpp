@@ -35,8 +35,10 @@ QPushButton* makeButton(const char* name, const char* caption, QWidget* parent) 
 
 }  // namespace
 
+// A title bar without buttons, and on Windows the thin fixed border of a
+// window that is never resized instead of a resizing frame.
 MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const std::string& searchLibrary)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QString::fromLatin1(widget_names::kMainWindow));
   setWindowTitle(QStringLiteral("Loading..."));
   setFont(windowFont());

@@ -40,6 +40,7 @@ TEST(MainWindow, SitsAndLaysOutAsDesignedOn1024x768) {
   EXPECT_EQ(w.form->windowTitle().toStdString(), ShownTexts::load().windowTexts["main-title"]);
   EXPECT_FALSE(w.form->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(w.form->windowFlags() & Qt::WindowMinMaxButtonsHint);
+  EXPECT_TRUE(w.form->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
   EXPECT_EQ(w.form->findChild<QWidget*>(widget_names::kContentPanel)->geometry(), QRect(4, 32, 432, 164));
   EXPECT_EQ(w.form->findChild<QProgressBar*>(widget_names::kProgressBar)->geometry(), QRect(10, 112, 412, 16));
   EXPECT_EQ(w.Message()->geometry(), QRect(10, 10, 412, 138));
