@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kPollMs = 100;  // resend interval of a request the radio leaves unanswered
 constexpr auto kFlushWait = std::chrono::milliseconds(100);
+constexpr auto kEchoPoll = std::chrono::milliseconds(1);
 constexpr uint32_t kFlushMaxBytes = 65535;
 
 }  // namespace
@@ -89,6 +90,16 @@ void EchoLink::discardInput() {
     if (got == 0) return;
     dropped += got;
   }
+}
+
+EchoLink::Echo EchoLink::awaitEcho(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  Echo echo = checkEcho();
+  while (echo == Echo::Waiting && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kEchoPoll);
+    echo = checkEcho();
+  }
+  return echo;
 }
 
 void EchoLink::flush() {

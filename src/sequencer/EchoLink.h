@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,6 +49,9 @@ class EchoLink {
   void forgetEcho();
   // Bytes sent whose echo has not been taken yet.
   uint32_t awaitedEcho() const { return static_cast<uint32_t>(echo_.length()); }
+  // Holds the caller's thread until the echoes have come (Echo::Clear or
+  // Echo::Broken) or `limit` has passed (Echo::Waiting).
+  Echo awaitEcho(std::chrono::milliseconds limit);
 
   // Sends a request the radio answers when it is ready: again every 100 ms
   // while nothing has come in.

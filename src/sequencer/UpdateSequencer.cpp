@@ -17,6 +17,8 @@ namespace {
 using S = SequencerState;
 using E = Event;
 using U = UpdateSequencer;
+// How long the release byte's echo is waited for before the port closes.
+constexpr std::chrono::milliseconds kReleaseEchoWait{200};
 // Late: a reply still missing when the reply timer runs out fails the state.
 constexpr bool kWaits = false;
 constexpr bool kLate = true;
@@ -198,7 +200,11 @@ void UpdateSequencer::releaseRadio() {
   if (!port_->open(portNumber_, kPortSettings)) return;
   port_->setBaudRate(kLinkBaud);
   link_.flush();
-  port_->send(&kLeaveBoot, 1);
+  // The radio echoes the byte; the port lets go once the echo is in, so
+  // that it never meets a terminal put back to its own settings.
+  link_.send(kLeaveBoot);
+  link_.awaitEcho(kReleaseEchoWait);
+  link_.forgetEcho();
   closePort();
 }
 
