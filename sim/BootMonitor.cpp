@@ -76,6 +76,7 @@ void BootMonitor::toMenu() {
 
 void BootMonitor::ignore(uint8_t byte) {
   ++stats_.ignoredBytes;
+  ++stats_.unexpectedBytes;
   trace_.note("byte %02X ignored in the %s", byte, stage_ == Stage::Menu ? "boot menu" : "hand-shake");
 }
 
@@ -268,6 +269,7 @@ BootMonitor::Outcome BootMonitor::frames(uint8_t byte, std::vector<uint8_t>& out
       return Outcome::Continue;
     case FrameDecoder::Result::Failed:
       ++stats_.badFrames;
+      ++stats_.unexpectedBytes;
       trace_.note("%s: bad frame (%s)", processor_->title, frameFailureText(decoder_.failure()));
       out.push_back(kRefused);
       return Outcome::Continue;

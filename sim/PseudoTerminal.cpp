@@ -36,15 +36,16 @@ bool PseudoTerminal::open(std::string& error) {
     return false;
   }
   device_ = name;
-  // Raw from the start: a cooked line would echo the radio's own answers.
-  termios raw{};
-  if (::tcgetattr(master_, &raw) != 0) {
+  // As a USB serial port comes up: cooked, echoing, 9600 baud. The updater
+  // has to make it raw itself, and whatever it puts back at close is what
+  // the radio's late bytes meet.
+  termios fresh{};
+  if (::tcgetattr(master_, &fresh) != 0 || ::cfsetspeed(&fresh, B9600) != 0 ||
+      ::tcsetattr(master_, TCSANOW, &fresh) != 0) {
     error = "cannot set up " + device_ + ": " + std::strerror(errno);
     close();
     return false;
   }
-  ::cfmakeraw(&raw);
-  ::tcsetattr(master_, TCSANOW, &raw);
   watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch_ < 0 || ::inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) {
     error = "cannot watch " + device_ + ": " + std::strerror(errno);
@@ -75,6 +76,16 @@ bool PseudoTerminal::takeLineClosed() {
     }
   }
   return closed;
+}
+
+bool PseudoTerminal::rawAtLinkSpeed() const {
+  constexpr speed_t speed = B38400;
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) return false;
+  const bool lineDiscipline = t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  const bool translation = t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | PARMRK | BRKINT);
+  return !lineDiscipline && !translation && !(t.c_oflag & OPOST) && (t.c_cflag & CSIZE) == CS8 &&
+         ::cfgetospeed(&t) == speed && ::cfgetispeed(&t) == speed;
 }
 
 long PseudoTerminal::read(uint8_t* buffer, size_t size) { return ::read(master_, buffer, size); }

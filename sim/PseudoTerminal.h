@@ -32,6 +32,12 @@ class PseudoTerminal {
   bool takeLineClosed();
   bool updaterHasPort() const { return opens_ > 0; }
 
+  // The updater's terminal is raw (no echo, no line editing, no
+  // translation, 8 data bits) at 38400 baud, the speed the boot loader talks
+  // at in every step. A pseudo-terminal has one set of settings, the
+  // updater's end's, which this end reads too.
+  bool rawAtLinkSpeed() const;
+
   // Nonblocking; -1 with errno as from read/write.
   long read(uint8_t* buffer, size_t size);
   long write(const uint8_t* bytes, size_t count);

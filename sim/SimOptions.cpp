@@ -231,6 +231,7 @@ const std::vector<OptionSpec>& specs() {
       {"vanish-at", true, frameFault(FrameFate::Vanish)},
       {"no-return", false, noReturn},
       {"wrong-checksum", false, wrongChecksum},
+      {"allow-stray", false, flagOn(&SimOptions::allowStray)},
   };
   return table;
 }
@@ -289,8 +290,11 @@ directory as COM<n> (a link to the device) and COM<n>.name (its USB name).
 Standard output gets "ready COM<n> <device>" each time the radio appears,
 "gone COM<n>" each time it vanishes, and at exit a one-line JSON summary
 (unless --summary names a file). SIGTERM or SIGINT end it cleanly: links
-removed, flash dumped, summary written. Exit status 0, or 2 on bad options
-or when the pseudo-terminal or the port directory cannot be set up.
+removed, flash dumped, summary written. Exit status 0; 1 when the dump or
+the summary could not be written; 2 on bad options or when the
+pseudo-terminal or the port directory cannot be set up; 3 when bytes came
+while the updater's terminal was not raw at 38400 baud, or bytes that the
+radio did not expect at its step (unless --allow-stray).
 
 Radio:
   --port N              port number 1..256 (default 1)
@@ -312,6 +316,8 @@ Output:
   --dump DIR            at exit write DIR/<P>.bin (each processor's flash
                         window) and DIR/manifest.txt ("<P> <first> <last>")
   --summary FILE        write the JSON summary to FILE instead of stdout
+  --allow-stray         a run that sent such bytes on purpose: count them,
+                        exit 0 all the same
 
 Faults (all deterministic; options may be repeated):
   --no-echo             never echo a byte

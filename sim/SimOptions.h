@@ -33,6 +33,9 @@ struct SimOptions {
   std::string logPath;
   std::string summaryPath;  // empty: stdout
   bool pace = false;
+  // Bytes no radio should see (on a terminal that is not raw, or not
+  // expected at the step) are counted but do not change the exit status.
+  bool allowStray = false;
   int latencyMs = 0;  // a USB serial bridge's latency timer; 0 = no bridge
   int secondRadio = 0;  // port of a second matching radio, 0 = none
   FaultPlan faults;

@@ -36,6 +36,8 @@ std::string SimStats::toJson(uint64_t elapsedMs) const {
   field(out, "version_requests", versionRequests);
   field(out, "releases", releases);
   field(out, "ignored_bytes", ignoredBytes);
+  field(out, "not_raw_bytes", notRawBytes);
+  field(out, "unexpected_bytes", unexpectedBytes);
   field(out, "bad_frames", badFrames);
   field(out, "line_closes", lineCloses);
   field(out, "restarts", restarts);

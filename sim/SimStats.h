@@ -29,6 +29,12 @@ struct SimStats {
   uint64_t versionRequests = 0;
   uint64_t releases = 0;      // 0x06 received
   uint64_t ignoredBytes = 0;  // bytes that fit no request
+  // What no radio should ever see: bytes that came while the updater's
+  // terminal was not raw at the link speed (a cooked terminal echoes the
+  // radio's own bytes back to it), and bytes the radio did not expect at its
+  // step (ignored, outside or inside a bad frame, sent while it restarts).
+  uint64_t notRawBytes = 0;
+  uint64_t unexpectedBytes = 0;
   uint64_t badFrames = 0;
   uint64_t lineCloses = 0;    // the updater closed the port
   uint64_t restarts = 0;      // end frames obeyed
@@ -39,6 +45,7 @@ struct SimStats {
   ProcessorStats& of(int number) { return processors[ProcessorTable::byNumber(number).number - 1]; }
 
   std::string toJson(uint64_t elapsedMs) const;
+  bool sawStrayBytes() const { return notRawBytes != 0 || unexpectedBytes != 0; }
 };
 
 }  // namespace sim

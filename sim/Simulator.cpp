@@ -17,6 +17,8 @@ void onStopSignal(int) { gStop = 1; }
 // closes it at once, and the radio then goes at once).
 constexpr auto kLeaveGrace = std::chrono::milliseconds(1000);
 constexpr size_t kReadChunk = 4096;
+// The exit status of a run in which the radio saw bytes no radio should see.
+constexpr int kStrayBytesStatus = 3;
 
 timespec toTimespec(std::chrono::nanoseconds ns) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(ns);
@@ -54,7 +56,8 @@ int Simulator::run() {
     return 2;
   }
   loop(waitMask);
-  return tearDown() ? 0 : 1;
+  if (!tearDown()) return 1;
+  return strayVerdict();
 }
 
 bool Simulator::setUp(std::string& error) {
@@ -180,9 +183,11 @@ void Simulator::takeInput() {
   for (;;) {
     const long n = pty_.read(buffer, sizeof buffer);
     if (n <= 0) return;
+    checkLine(n);
     for (long i = 0; i < n; ++i) {
       if (leaving_) {
         ++stats_.ignoredBytes;
+        ++stats_.unexpectedBytes;
         continue;  // the processor is restarting
       }
       out.clear();
@@ -193,6 +198,22 @@ void Simulator::takeInput() {
       if (!pty_.isOpen()) return;  // vanished: the rest is lost
     }
   }
+}
+
+void Simulator::checkLine(long count) {
+  if (pty_.rawAtLinkSpeed()) return;
+  stats_.notRawBytes += static_cast<uint64_t>(count);
+  trace_.note("%ld bytes came while the updater's terminal was not raw at 38400 baud", count);
+}
+
+int Simulator::strayVerdict() const {
+  if (!stats_.sawStrayBytes() || options_.allowStray) return 0;
+  std::fprintf(stderr,
+               "zr5310-sim: %llu bytes came while the terminal was not raw at 38400 baud, %llu bytes were not "
+               "expected\n",
+               static_cast<unsigned long long>(stats_.notRawBytes),
+               static_cast<unsigned long long>(stats_.unexpectedBytes));
+  return kStrayBytesStatus;
 }
 
 void Simulator::handle(BootMonitor::Outcome outcome) {

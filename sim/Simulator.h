@@ -37,6 +37,10 @@ class Simulator {
   std::optional<std::chrono::nanoseconds> pollTimeout(Clock::time_point now) const;
   void serviceLine();
   void takeInput();
+  // Counts bytes that came while the updater's terminal was not raw.
+  void checkLine(long count);
+  // 3 when the radio saw bytes no radio should see, unless allowed.
+  int strayVerdict() const;
   void handle(BootMonitor::Outcome outcome);
   void sendDue();
   void finishRestart();

@@ -31,6 +31,7 @@ bool UpdaterLine::open(const std::string& path) {
   termios raw{};
   ::tcgetattr(fd_, &raw);
   ::cfmakeraw(&raw);
+  ::cfsetspeed(&raw, B38400);  // the boot loader's speed, as the updater sets it
   ::tcsetattr(fd_, TCSANOW, &raw);
   return true;
 }

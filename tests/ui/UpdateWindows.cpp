@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "ui/UpdateWindows.h"
 
 #include <QApplication>
@@ -112,7 +114,8 @@ SimulatedRadio::SimulatedRadio(const std::vector<std::string>& options) {
 
 QJsonObject SimulatedRadio::stop() {
   std::vector<std::string> lines;
-  process.stop(&lines);
+  // Not 0 also when the radio saw bytes no radio should see.
+  EXPECT_EQ(process.stop(&lines), 0) << "the simulated radio's exit status";
   for (const std::string& line : lines)
     if (!line.empty() && line.front() == '{')
       return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();

@@ -1,5 +1,7 @@
 #include "update/SimRadio.h"
 
+#include <gtest/gtest.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,8 @@ namespace {
 constexpr const char* kRestartMs = "200";
 constexpr int kAppearMs = 10000;
 constexpr int kStopMs = 10000;
+// The radio's exit status when it saw bytes no radio should see.
+constexpr int kStrayBytesStatus = 3;
 
 // --log for the next start when traces are wanted.
 QStringList TraceOption() {
@@ -32,8 +36,11 @@ SimRadio::SimRadio(QString portDir, int port) : portDir_(std::move(portDir)), po
   process_.setStandardOutputFile(QProcess::nullDevice());
 }
 
+// A run the test did not stop itself is still held to the radio's rule.
 SimRadio::~SimRadio() {
-  if (process_.state() != QProcess::NotRunning) stop();
+  if (process_.state() == QProcess::NotRunning) return;
+  stop();
+  EXPECT_NE(process_.exitCode(), kStrayBytesStatus) << "the simulated radio saw bytes no radio should see";
 }
 
 bool SimRadio::start(const QStringList& options) {

@@ -21,7 +21,9 @@ class SimRadio {
   // start writes the radio's trace there as radio-<n>.log, n counting the
   // starts of this program.
   bool start(const QStringList& options = {});
-  // Ends it cleanly (flash dumped, summary written); true when it did.
+  // Ends it cleanly (flash dumped, summary written); true when it did and
+  // the radio saw no byte on a terminal that was not raw at 38400 baud and
+  // none it did not expect (see zr5310-sim --allow-stray).
   bool stop();
 
   bool IsPublished() const;
