@@ -25,7 +25,8 @@ milliseconds since(Clock::time_point start) {
 class SimLatency : public testing::Test {
  protected:
   void startWithLatency(milliseconds latency) {
-    ASSERT_TRUE(sim_.start({"--latency-ms", std::to_string(latency.count())}));
+    // The bytes timed are ones the radio ignores, on purpose.
+    ASSERT_TRUE(sim_.start({"--latency-ms", std::to_string(latency.count()), "--allow-stray"}));
     ASSERT_TRUE(line_.open(sim_.comPath()));
   }
 

@@ -13,7 +13,7 @@ TEST(SimPacing, SendsAtTheLineRateWithinTenPercent) {
   constexpr size_t kBytes = 3840;  // one second on the line
   constexpr double kLineSeconds = kBytes * 10.0 / 38400.0;
   SimProcess sim;
-  ASSERT_TRUE(sim.start({"--pace"}));
+  ASSERT_TRUE(sim.start({"--pace", "--allow-stray"}));  // bytes the radio ignores, timed on purpose
   UpdaterLine line;
   ASSERT_TRUE(line.open(sim.comPath()));
   // Bytes the boot menu ignores: only their echoes come back.

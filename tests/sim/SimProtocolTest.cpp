@@ -242,7 +242,7 @@ TEST_F(SimRadioTest, ClosingThePortReturnsToTheBootMenu) {
 // An updater that closes the port and opens it again at once, before the
 // radio has noticed the close, is echoed what it sends after the reopen.
 TEST_F(SimRadioTest, WhatIsSentRightAfterAReopenIsEchoed) {
-  ASSERT_TRUE(start());
+  ASSERT_TRUE(start({"--allow-stray"}));  // letters, not the protocol, on purpose
   const Bytes sent = {'a', 'b', 'c', 'd', 'e'};
   sim.pause();
   line.close();
@@ -275,7 +275,7 @@ TEST_F(SimRadioTest, BadFramesAreRefusedOnceAndTheStreamRecovers) {
       {"block off its boundary", UpdaterSide::frame(kWrite, UpdaterSide::dataBody(0x4080, Bytes(256, 0))),
        3 + 3 + 256},
   };
-  ASSERT_TRUE(start());
+  ASSERT_TRUE(start({"--allow-stray"}));  // bad frames, on purpose
   ASSERT_TRUE(updater.handshake(kSub));
   ASSERT_TRUE(updater.loader({0x01}));
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 #include "support/SimProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +16,12 @@
 extern char** environ;
 
 namespace simtest {
+namespace {
+
+// The radio's exit status when it saw bytes no radio should see.
+constexpr int kStrayBytesStatus = 3;
+
+}  // namespace
 
 SimProcess::SimProcess() {
   char pattern[] = "/tmp/zr5310-simtest-XXXXXX";
@@ -31,8 +39,9 @@ bool SimProcess::start(const std::vector<std::string>& options) {
   return line && line->rfind("ready COM", 0) == 0;
 }
 
+// A run the test did not stop itself is still held to the radio's rule.
 SimProcess::~SimProcess() {
-  stop();
+  EXPECT_NE(stop(), kStrayBytesStatus) << "the simulated radio saw bytes no radio should see";
   if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 

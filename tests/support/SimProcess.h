@@ -15,6 +15,8 @@ class SimProcess {
 
   // Makes the test's folder; `start` runs the radio.
   SimProcess();
+  // Stops a radio still running; the test fails when it saw bytes no radio
+  // should see (a run that sends them on purpose starts it --allow-stray).
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
