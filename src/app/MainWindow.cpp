@@ -108,8 +108,9 @@ void MainWindow::tellOpenFailure() const {
 }
 
 MainWindow::~MainWindow() {
-  // Joined, not left running: no tick may touch what is destroyed below.
-  worker_->stop();
+  // Joined and gone first: no tick, and no stop request on the port's wait,
+  // may touch the driver once it is destroyed below.
+  worker_.reset();
   driver_.reset();
 }
 
