@@ -56,7 +56,7 @@ MainWindow::MainWindow(AppEnvironment& environment, TextCatalogue& text, const s
   handlers.event = [this](Event event) { onEvent(event); };
   openTrace(handlers);
   driver_ = std::make_unique<UpdateDriver>(
-      environment, std::move(handlers), searchLibrary,
+      environment, port_, std::move(handlers), searchLibrary,
       [](const std::string& notice) { std::fprintf(stderr, "%s\n", notice.c_str()); });
   if (trace_) driver_->sequencer().setWireObserver(trace_.get());
   // Ticks run on this thread, so none runs before the constructor returns.

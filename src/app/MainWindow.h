@@ -6,6 +6,7 @@
 
 #include "app/MessageScreen.h"
 #include "discovery/RadioFinder.h"
+#include "serial/SerialPort.h"
 #include "update/Screen.h"
 #include "update/UpdateDriver.h"
 
@@ -83,6 +84,7 @@ class MainWindow : public QWidget {
   ButtonRects buttonRects_;
 
   std::unique_ptr<WireTrace> trace_;  // only when ZR5310_TRACE names a file
+  SerialPort port_;  // the radio's; it outlives the driver that talks through it
   std::unique_ptr<UpdateDriver> driver_;
   std::unique_ptr<TickWorker> worker_;
 };

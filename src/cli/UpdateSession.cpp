@@ -34,7 +34,7 @@ UpdateSession::UpdateSession(const CommandLine& line, int port, Reporter& report
   // Reading the versions writes nothing: it is no update to keep.
   std::optional<std::filesystem::path> history;
   if (line.command == CommandLine::Command::Update) history = UpdateHistory::defaultFile();
-  driver_ = std::make_unique<UpdateDriver>(environment, std::move(handlers), RadioFinder::kLibraryFile,
+  driver_ = std::make_unique<UpdateDriver>(environment, port_, std::move(handlers), RadioFinder::kLibraryFile,
                                            [this](const std::string& notice) { reporter_.warning(notice); },
                                            std::move(history));
   driver_->sequencer().setWireObserver(this);

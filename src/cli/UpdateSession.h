@@ -8,6 +8,7 @@
 #include "cli/ExitCode.h"
 #include "cli/InterruptWatch.h"
 #include "cli/Reporter.h"
+#include "serial/SerialPort.h"
 #include "serial/WireObserver.h"
 #include "update/UpdateDriver.h"
 
@@ -46,6 +47,7 @@ class UpdateSession : public WireObserver {
   const CommandLine& line_;
   Reporter& reporter_;
   WireTrace* trace_;
+  SerialPort port_;  // the radio's; it outlives the driver that talks through it
   std::unique_ptr<UpdateDriver> driver_;
   InterruptWatch interrupts_;
   std::optional<Screen> question_;

@@ -5,7 +5,6 @@
 #include "sequencer/MemoryImage.h"
 #include "sequencer/TargetVersion.h"
 #include "sequencer/UpdateSequencer.h"
-#include "serial/SerialPort.h"
 
 namespace {
 
@@ -16,28 +15,28 @@ constexpr uint32_t kOpenRetryMs = 3000;  // pause before the single retry of the
 // ---- Port and link ----
 
 void UpdateSequencer::closePort() {
-  if (!port_->isOpen()) return;
-  port_->setDtrControl(SerialPort::kLineDisable);
-  port_->setRtsControl(SerialPort::kLineDisable);
-  port_->close();
+  if (!port_.isOpen()) return;
+  port_.setDtrControl(ByteChannel::kLineDisable);
+  port_.setRtsControl(ByteChannel::kLineDisable);
+  port_.close();
 }
 
 // Opens at 9600 baud as the boot loader expects on connection, then moves
 // to the link speed; the modem lines stay off until the link comes up.
 bool UpdateSequencer::openAtBootSpeed() {
-  port_->setDtrControl(SerialPort::kLineDisable);
-  port_->setRtsControl(SerialPort::kLineDisable);
-  if (!port_->open(portNumber_, kPortSettings)) return false;
+  port_.setDtrControl(ByteChannel::kLineDisable);
+  port_.setRtsControl(ByteChannel::kLineDisable);
+  if (!port_.open(portNumber_, kPortSettings)) return false;
   link_.flush();
-  port_->setBaudRate(kLinkBaud);
+  port_.setBaudRate(kLinkBaud);
   link_.flush();
   return true;
 }
 
 void UpdateSequencer::linkUp() {
-  port_->setDtrControl(SerialPort::kLineEnable);
-  port_->setRtsControl(SerialPort::kLineEnable);
-  port_->setBaudRate(kLinkBaud);
+  port_.setDtrControl(ByteChannel::kLineEnable);
+  port_.setRtsControl(ByteChannel::kLineEnable);
+  port_.setBaudRate(kLinkBaud);
   link_.flush();
   link_.forgetEcho();
 }
@@ -107,10 +106,10 @@ void UpdateSequencer::raiseLink() {
 // answered something else (or twice), which fails at once.
 void UpdateSequencer::requestVersions() {
   using Cause = FailureRecord::Cause;
-  const uint32_t waiting = port_->inCount();
+  const uint32_t waiting = port_.inCount();
   Cause cause = lateCause(Cause::NoAnswer);
   if (waiting == kVersionBlockSize) {
-    if (port_->read(versionBlock_.data(), kVersionBlockSize) == kVersionBlockSize) {
+    if (port_.read(versionBlock_.data(), kVersionBlockSize) == kVersionBlockSize) {
       state_ = versionsRead_ ? SequencerState::PickNextProcessor : SequencerState::CompareVersions;
     } else {
       cause = lateCause(Cause::PortFailed);

@@ -4,18 +4,16 @@
 #include <chrono>
 #include <thread>
 
-#include "serial/SerialPort.h"
-
 namespace {
 
 constexpr uint32_t kPollMs = 100;  // resend interval of a request the radio leaves unanswered
-constexpr auto kFlushWait = std::chrono::milliseconds(100);
+constexpr uint32_t kFlushWaitMs = 100;
 constexpr auto kEchoPoll = std::chrono::milliseconds(1);
 constexpr uint32_t kFlushMaxBytes = 65535;
 
 }  // namespace
 
-EchoLink::EchoLink(SerialPort& port) : port_(port) {}
+EchoLink::EchoLink(ByteChannel& port, TickClock& clock) : port_(port), clock_(clock), pollTimer_(clock) {}
 
 void EchoLink::send(std::span<const uint8_t> bytes) {
   const auto count = static_cast<int32_t>(bytes.size());
@@ -104,6 +102,6 @@ EchoLink::Echo EchoLink::awaitEcho(std::chrono::milliseconds limit) {
 
 void EchoLink::flush() {
   if (!port_.isOpen()) return;
-  std::this_thread::sleep_for(kFlushWait);
+  clock_.pause(kFlushWaitMs);
   discardInput();
 }

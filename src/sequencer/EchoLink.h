@@ -6,11 +6,11 @@
 #include <span>
 
 #include "serial/ByteQueue.h"
+#include "serial/ByteChannel.h"
 #include "serial/Deadline.h"
+#include "serial/TickClock.h"
 
-class SerialPort;
-
-// The line to the radio's boot loader, over an open SerialPort. The boot
+// The line to the radio's boot loader, over an open byte channel. The boot
 // loader echoes every byte it receives before it answers, so the link keeps
 // what it sent until the same bytes have come back; only then is what
 // follows the radio's answer. Reads never wait.
@@ -28,7 +28,8 @@ class EchoLink {
     Other,   // any other byte
   };
 
-  explicit EchoLink(SerialPort& port);
+  // The channel and the clock must outlive the link.
+  EchoLink(ByteChannel& port, TickClock& clock);
 
   // Sends the bytes and expects them back.
   void send(std::span<const uint8_t> bytes);
@@ -76,7 +77,8 @@ class EchoLink {
   void flush();
 
  private:
-  SerialPort& port_;
+  ByteChannel& port_;
+  TickClock& clock_;
   ByteQueue echo_;
   Deadline pollTimer_;
   Mismatch mismatch_;

@@ -5,7 +5,6 @@
 #include "sequencer/FrameEncoder.h"
 #include "sequencer/MemoryImage.h"
 #include "sequencer/UpdateSequencer.h"
-#include "serial/SerialPort.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ void UpdateSequencer::sendSum() {
 
 // Blank blocks are passed over without a frame: the loader erased them.
 void UpdateSequencer::writeNonBlankBlocks() {
-  while (!awaitingReply_ && cursor_ <= pass_.last && !port_->hasWriteError()) {
+  while (!awaitingReply_ && cursor_ <= pass_.last && !port_.hasWriteError()) {
     if (!firmware_->isBlank(cursor_, targetInfo_.blockSize)) {
       sendBlock(cursor_, FrameEncoder::kCmdWrite);
     }
@@ -73,7 +72,7 @@ void UpdateSequencer::writeNonBlankBlocks() {
 
 // The DSPs take every block, and their check-sum just before the last one.
 void UpdateSequencer::writeEveryBlock() {
-  while (!awaitingReply_ && cursor_ <= pass_.last && !port_->hasWriteError()) {
+  while (!awaitingReply_ && cursor_ <= pass_.last && !port_.hasWriteError()) {
     if (cursor_ + targetInfo_.blockSize > pass_.last && !sumSent_) {
       sumSent_ = true;
       sendSum();
@@ -91,7 +90,7 @@ void UpdateSequencer::prepareFlash() {
   setupTimer_.start(kSetupPauseMs);
   doneUnits_ += targetInfo_.loaderWeight + targetInfo_.setupWeight;
   updateProgress();
-  port_->setBaudRate(kLinkBaud);
+  port_.setBaudRate(kLinkBaud);
   link_.flush();
   awaitingReply_ = false;
   state_ = SequencerState::AwaitFlashPrepared;
@@ -139,7 +138,7 @@ void UpdateSequencer::compareBootBlocks() {
       return;
     }
   }
-  if (!awaitingReply_ && cursor_ <= targetInfo_.bootLast && !port_->hasWriteError()) {
+  if (!awaitingReply_ && cursor_ <= targetInfo_.bootLast && !port_.hasWriteError()) {
     replyTimer_.start(targetInfo_.blockTimeoutMs);
     sendBlock(cursor_, FrameEncoder::kCmdCompare);
     ++doneUnits_;

@@ -9,7 +9,6 @@
 #include "sequencer/MemoryImage.h"
 #include "sequencer/TargetVersion.h"
 #include "sequencer/UpdateSequencer.h"
-#include "serial/SerialPort.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ void UpdateSequencer::sendZeroProbe() {
 // Stray bytes before the zero's answer are dropped; the answer counts only
 // once the probe has left the port.
 void UpdateSequencer::awaitZeroProbe() {
-  if (port_->pendingCount() == 0 && readUntil(kLinkZero)) {
+  if (port_.pendingCount() == 0 && readUntil(kLinkZero)) {
     state_ = SequencerState::SendInvertedProbe;
   }
 }

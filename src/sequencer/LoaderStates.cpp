@@ -8,14 +8,13 @@
 #include "sequencer/FrameEncoder.h"
 #include "sequencer/MemoryImage.h"
 #include "sequencer/UpdateSequencer.h"
-#include "serial/SerialPort.h"
 
 namespace {
 
 // Loader bytes go out in bursts while the line has room: fewer than half the
 // driver's transmit queue pending.
 constexpr int32_t kLoaderBurst = 255;
-constexpr uint32_t kLoaderRoom = SerialPort::kOutQueueSize / 2;
+constexpr uint32_t kLoaderRoom = ByteChannel::kOutQueueSize / 2;
 
 // The loader is what prepares the boot area, so the two come together.
 static_assert(std::ranges::all_of(kTargets, [](const TargetInfo& t) {
@@ -52,7 +51,7 @@ void UpdateSequencer::awaitLengthLow() {
 // expects no other echo than the burst's.
 void UpdateSequencer::sendLoaderBytes() {
   const int32_t length = loader_->length();
-  const bool room = port_->pendingCount() < kLoaderRoom && !port_->hasWriteError();
+  const bool room = port_.pendingCount() < kLoaderRoom && !port_.hasWriteError();
   const int32_t count = room ? std::min(kLoaderBurst, length - loaderSent_) : 0;
   if (count > 0) {
     uint8_t burst[kLoaderBurst];

@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "sequencer/UpdateSequencer.h"
-#include "serial/SerialPort.h"
 
 namespace {
 
@@ -27,10 +26,10 @@ std::chrono::milliseconds soonest(std::initializer_list<uint32_t> msLeft) {
 platform::InputWait::Pause UpdateSequencer::pauseAfterStep() const {
   // A new state may act at once; the pump hands queued bytes over on the
   // thread's timer, which a long pause of the command line would hold up.
-  if (stepMoved_ || !port_->isOpen() || port_->sendPending()) return {kStepPause, std::nullopt};
+  if (stepMoved_ || !port_.isOpen() || port_.sendPending()) return {kStepPause, std::nullopt};
   // Every time-out the state polls ends the pause when it runs out, so it
   // fires in the step it always fired in.
   return {soonest({replyTimer_.msLeft(), setupTimer_.msLeft(), link_.msToNextPoll()}), link_.awaitedEcho()};
 }
 
-platform::InputWait& UpdateSequencer::inputWait() { return port_->inputWait(); }
+platform::InputWait& UpdateSequencer::inputWait() { return port_.inputWait(); }

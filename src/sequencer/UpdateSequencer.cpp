@@ -10,7 +10,6 @@
 #include "sequencer/FrameEncoder.h"
 #include "sequencer/MemoryImage.h"
 #include "sequencer/StateOrder.h"
-#include "serial/SerialPort.h"
 
 namespace {
 
@@ -104,11 +103,14 @@ constexpr UpdateSequencer::StateRule UpdateSequencer::kStates[] = {
 };
 
 
-UpdateSequencer::UpdateSequencer(UnfinishedProcessors::NoticeHandler notice,
+UpdateSequencer::UpdateSequencer(ByteChannel& port, TickClock& clock,
+                                 UnfinishedProcessors::NoticeHandler notice,
                                  UnfinishedProcessors::Places record,
                                  std::optional<uint32_t> linkSeed)
-    : port_(std::make_unique<SerialPort>()),
-      link_(*port_),
+    : port_(port),
+      link_(port, clock),
+      replyTimer_(clock),
+      setupTimer_(clock),
       unfinished_(std::move(record), std::move(notice)),
       encoder_(std::make_unique<FrameEncoder>()),
       random_(linkSeed.value_or(static_cast<uint32_t>(
@@ -139,7 +141,7 @@ void UpdateSequencer::runStep() {
       break;
   }
   // A run that has already failed keeps the failure that ended it.
-  if (state_ != SequencerState::Standby && port_->hasWriteError()) failOnWriteError();
+  if (state_ != SequencerState::Standby && port_.hasWriteError()) failOnWriteError();
   if (event_ != Event::None) {
     link_.forgetEcho();
     if (isFailureEvent(event_)) writing_ = false;
@@ -197,8 +199,8 @@ void UpdateSequencer::start() {
 
 void UpdateSequencer::releaseRadio() {
   closePort();
-  if (!port_->open(portNumber_, kPortSettings)) return;
-  port_->setBaudRate(kLinkBaud);
+  if (!port_.open(portNumber_, kPortSettings)) return;
+  port_.setBaudRate(kLinkBaud);
   link_.flush();
   // The radio echoes the byte; the port lets go once the echo is in, so
   // that it never meets a terminal put back to its own settings.
@@ -217,9 +219,9 @@ void UpdateSequencer::abandonReconnect() {
   state_ = SequencerState::Standby;
 }
 
-const platform::SerialOpenError& UpdateSequencer::openError() const { return port_->openError(); }
+const platform::SerialOpenError& UpdateSequencer::openError() const { return port_.openError(); }
 
-void UpdateSequencer::setWireObserver(WireObserver* observer) { port_->setObserver(observer); }
+void UpdateSequencer::setWireObserver(WireObserver* observer) { port_.setObserver(observer); }
 
 // ---- The state table ----
 
@@ -243,11 +245,11 @@ std::ostream& operator<<(std::ostream& out, SequencerState s) {
 // Nothing more comes from a port whose device went away: every wait ends
 // at once, with the event its time-out would have given.
 void UpdateSequencer::endWaitIfPortGone() {
-  if (port_->wentAway()) replyTimer_.start(0);
+  if (port_.wentAway()) replyTimer_.start(0);
 }
 
 FailureRecord::Cause UpdateSequencer::lateCause(FailureRecord::Cause otherwise) const {
-  return port_->wentAway() ? FailureRecord::Cause::PortGone : otherwise;
+  return port_.wentAway() ? FailureRecord::Cause::PortGone : otherwise;
 }
 
 // An echo still missing when the reply time is up is a broken link, once
@@ -307,8 +309,8 @@ void UpdateSequencer::recordFailure(Event event, FailureRecord::Cause cause) {
   }
   if (awaitedIn_ == state_) failure_.expected = awaited_;
   if (cause == Cause::NoAnswer || cause == Cause::EchoMissing) failure_.waitedMs = replyTimer_.durationMs();
-  if (cause == Cause::PortGone || cause == Cause::PortFailed) failure_.systemError = port_->ioError();
-  if (cause == Cause::PortNotOpened) failure_.systemError = port_->openError().cause;
+  if (cause == Cause::PortGone || cause == Cause::PortFailed) failure_.systemError = port_.ioError();
+  if (cause == Cause::PortNotOpened) failure_.systemError = port_.openError().cause;
 }
 
 // The next byte of the radio's answer, when one has come: any byte but the

@@ -18,12 +18,13 @@
 #include "sequencer/UnfinishedProcessors.h"
 #include "sequencer/WritePlan.h"
 #include "platform/SerialDevice.h"
+#include "serial/ByteChannel.h"
 #include "serial/Deadline.h"
+#include "serial/TickClock.h"
 #include "serial/WireObserver.h"
 
 class MemoryImage;
 class FrameEncoder;
-class SerialPort;
 
 // The firmware update of the radio as a state machine. The main window calls
 // step about once a millisecond on its own thread; each step does at most one
@@ -37,13 +38,15 @@ class SerialPort;
 // loader in LoaderStates.cpp and the flash writing in FlashStates.cpp.
 class UpdateSequencer {
  public:
-  // The record of unfinished processors is read from its places at once;
-  // notice hears why it could not be read or written. The link test bytes
-  // come from the clock unless linkSeed fixes them, so that two runs put the
-  // same bytes on the line.
-  explicit UpdateSequencer(UnfinishedProcessors::NoticeHandler notice = {},
-                           UnfinishedProcessors::Places record = UnfinishedProcessors::defaultPlaces(),
-                           std::optional<uint32_t> linkSeed = std::nullopt);
+  // The sequencer talks through the channel (the window and the command
+  // line hand it the serial port) and keeps time by the clock; both must
+  // outlive it. The record of unfinished processors is read from its places
+  // at once; notice hears why it could not be read or written. The link test
+  // bytes come from the time of day unless linkSeed fixes them, so that two
+  // runs put the same bytes on the line.
+  UpdateSequencer(ByteChannel& port, TickClock& clock, UnfinishedProcessors::NoticeHandler notice = {},
+                  UnfinishedProcessors::Places record = UnfinishedProcessors::defaultPlaces(),
+                  std::optional<uint32_t> linkSeed = std::nullopt);
   ~UpdateSequencer();
   UpdateSequencer(const UpdateSequencer&) = delete;
   UpdateSequencer& operator=(const UpdateSequencer&) = delete;
@@ -215,7 +218,7 @@ class UpdateSequencer {
   SequencerState awaitedIn_ = SequencerState::WaitEcho;
   std::optional<FailureRecord::Frame> frame_;
   std::optional<uint32_t> frameAddress_;
-  std::unique_ptr<SerialPort> port_;
+  ByteChannel& port_;
   EchoLink link_;
   int32_t portNumber_ = 1;
   Deadline replyTimer_;

@@ -1,10 +1,8 @@
 #include "serial/Deadline.h"
 
-#include "platform/TickCount.h"
-
 void Deadline::start(uint32_t timeoutMs) {
   timeout_ = timeoutMs;
-  start_ = platform::tickCount();
+  start_ = clock_->tickCount();
   armed_ = true;
 }
 
@@ -17,6 +15,6 @@ uint32_t Deadline::remaining() {
 uint32_t Deadline::msLeft() const {
   if (!armed_) return 0;
   // Unsigned subtraction gives the true elapsed time across a counter wrap.
-  const uint32_t elapsed = platform::tickCount() - start_;
+  const uint32_t elapsed = clock_->tickCount() - start_;
   return elapsed < timeout_ ? timeout_ - elapsed : 0;
 }

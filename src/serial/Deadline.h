@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include "serial/TickClock.h"
+
 // A millisecond time-out that callers poll. Start arms it; Remaining reports
 // the milliseconds left and disarms it once they have run out. Works across a
-// wrap of the 32-bit tick counter.
+// wrap of the 32-bit tick counter. The clock must outlive the time-out.
 class Deadline {
  public:
-  Deadline() = default;
+  explicit Deadline(TickClock& clock = TickClock::system()) : clock_(&clock) {}
 
   // arms (or re-arms) the time-out with the given duration in ms.
   void start(uint32_t timeoutMs);
@@ -19,6 +21,7 @@ class Deadline {
   uint32_t durationMs() const { return timeout_; }
 
  private:
+  TickClock* clock_;
   uint32_t timeout_ = 0;
   uint32_t start_ = 0;
   bool armed_ = false;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/SerialDevice.h"
+#include "serial/ByteChannel.h"
 #include "serial/WireObserver.h"
 
 class ByteQueue;
@@ -14,13 +15,10 @@ class PeriodicTask;
 // such as "9600,N,8,1", writes through a send queue that a timer task drains
 // into the driver in chunks of at most 1024 bytes, and reads without waiting.
 // Every operation belongs to the thread that created the object.
-class SerialPort {
+// The line control modes are ByteChannel's; the fourth, 3 (toggle), holds
+// the line on as enable does.
+class SerialPort : public ByteChannel {
  public:
-  // Line control modes for setDtrControl and setRtsControl; the fourth, 3
-  // (toggle), holds the line on as enable does.
-  static constexpr uint8_t kLineDisable = 0;
-  static constexpr uint8_t kLineEnable = 1;
-  static constexpr uint8_t kLineHandshake = 2;
 
   // What applySettings writes into the open port.
   struct LineSettings {
@@ -38,10 +36,8 @@ class SerialPort {
     uint8_t xoffChar = 0x13;
   };
 
-  static constexpr uint32_t kOutQueueSize = 1024;
-
   SerialPort();
-  ~SerialPort();
+  ~SerialPort() override;
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
@@ -50,11 +46,11 @@ class SerialPort {
   // already open, the text has fewer than four fields or a baud rate below 1,
   // or the device cannot be opened exclusively and configured; openError()
   // then says why.
-  bool open(int32_t port, const char* settings);
+  bool open(int32_t port, const char* settings) override;
   // Why the last open failed: the step and the system's error (an unreadable
   // settings text is an invalid argument at the settings step). Empty after
   // an open that succeeded.
-  const platform::SerialOpenError& openError() const;
+  const platform::SerialOpenError& openError() const override;
   // Stops the pump and lets the line come to rest while the terminal is
   // still raw: waits until the driver has sent what it holds and until
   // nothing more has come for a while (the radio echoes every byte), drops
@@ -62,42 +58,42 @@ class SerialPort {
   // it; each wait is bounded, and a device that went away closes at once.
   // Drops the send queue, clears the write-error flag. Safe on a closed
   // port.
-  void close();
-  bool isOpen() const;
-  bool hasWriteError() const;
+  void close() override;
+  bool isOpen() const override;
+  bool hasWriteError() const override;
   // The system's error of the last read, count or write that failed since
   // the port was opened (timed_out for a write that ran out of time); empty
   // while none has. A failed count still reads as 0.
-  const std::error_code& ioError() const;
+  const std::error_code& ioError() const override;
   // The open port's device went away (unplugged, switched off): nothing
   // more will come from it.
-  bool wentAway() const;
+  bool wentAway() const override;
   // The setters store their value also on a closed port (and return false
   // there); DTR and RTS modes stored while closed apply at the next open.
-  bool setDtrControl(uint8_t mode);
-  bool setRtsControl(uint8_t mode);
-  bool setBaudRate(uint32_t baudRate);
+  bool setDtrControl(uint8_t mode) override;
+  bool setRtsControl(uint8_t mode) override;
+  bool setBaudRate(uint32_t baudRate) override;
   // Queues the bytes and runs the write pump once; nothing on a closed port.
-  void send(const void* bytes, int length);
+  void send(const void* bytes, int length) override;
   // Reads what has arrived, up to maximum bytes; never waits.
-  uint32_t read(void* buffer, uint32_t maximum);
+  uint32_t read(void* buffer, uint32_t maximum) override;
   // Bytes in the driver's receive queue; 0 closed or on failure.
-  uint32_t inCount();
+  uint32_t inCount() override;
   // Bytes accepted and not yet on the line: the driver's transmit queue plus
   // the send queue; 0 closed.
-  uint32_t pendingCount();
+  uint32_t pendingCount() override;
 
   const LineSettings& settings() const;
 
   // Bytes wait in the send queue for the pump to hand them to the driver.
-  bool sendPending() const;
+  bool sendPending() const override;
   // Where another thread waits, between two ticks, for what this port
   // receives; a write error ends the wait under way.
-  platform::InputWait& inputWait() { return device_->inputWait(); }
+  platform::InputWait& inputWait() override { return device_->inputWait(); }
 
   // Hears every write to the device and every read from it; null for none.
   // The observer must outlive the port or be taken off first.
-  void setObserver(WireObserver* observer) { observer_ = observer; }
+  void setObserver(WireObserver* observer) override { observer_ = observer; }
 
  private:
   // Writes the time-outs and the line settings into the open port; false on a

@@ -7,6 +7,7 @@
 #include "platform/OpenFailureDescription.h"
 #include "platform/PortPath.h"
 #include "sequencer/UpdateSequencer.h"
+#include "serial/TickClock.h"
 #include "update/AppEnvironment.h"
 #include "update/EventScreen.h"
 #include "update/VersionTable.h"
@@ -21,12 +22,12 @@ constexpr std::chrono::milliseconds kQuietPause(10);
 
 }  // namespace
 
-UpdateDriver::UpdateDriver(AppEnvironment& environment, Handlers handlers, const std::string& searchLibrary,
-                           UnfinishedProcessors::NoticeHandler notice,
+UpdateDriver::UpdateDriver(AppEnvironment& environment, ByteChannel& port, Handlers handlers,
+                           const std::string& searchLibrary, UnfinishedProcessors::NoticeHandler notice,
                            std::optional<std::filesystem::path> historyFile)
     : environment_(environment),
       handlers_(std::move(handlers)),
-      sequencer_(std::make_unique<UpdateSequencer>(notice)),
+      sequencer_(std::make_unique<UpdateSequencer>(port, TickClock::system(), notice)),
       radioFinder_(std::make_unique<RadioFinder>(searchLibrary)) {
   if (historyFile) history_.emplace(std::move(*historyFile), std::move(notice));
 }

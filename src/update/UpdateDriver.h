@@ -18,6 +18,7 @@
 #include "update/Screen.h"
 
 class AppEnvironment;
+class ByteChannel;
 class UpdateSequencer;
 
 // The update's outer logic that both front ends share: the radio search
@@ -36,11 +37,12 @@ class UpdateDriver {
     std::function<void(SequencerState)> state;       // every change of its state
   };
 
-  // `searchLibrary` names the device search library; `notice` hears why the
-  // record of unfinished processors or the history of updates could not be
-  // read or written. Each run that reached the radio adds its entry to the
-  // history in `historyFile`; none keeps no history.
-  UpdateDriver(AppEnvironment& environment, Handlers handlers,
+  // The sequencer talks to the radio through `port`, which must outlive the
+  // driver. `searchLibrary` names the device search library; `notice` hears
+  // why the record of unfinished processors or the history of updates could
+  // not be read or written. Each run that reached the radio adds its entry
+  // to the history in `historyFile`; none keeps no history.
+  UpdateDriver(AppEnvironment& environment, ByteChannel& port, Handlers handlers,
                const std::string& searchLibrary = RadioFinder::kLibraryFile,
                UnfinishedProcessors::NoticeHandler notice = {},
                std::optional<std::filesystem::path> historyFile = UpdateHistory::defaultFile());

@@ -41,7 +41,7 @@ class EchoLinkTest : public ::testing::Test {
 
   PtyPort pty_{7};
   SerialPort port_;
-  EchoLink link_{port_};
+  EchoLink link_{port_, TickClock::system()};
 };
 
 struct EchoCase {

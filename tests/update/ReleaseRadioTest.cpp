@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sequencer/UpdateSequencer.h"
+#include "serial/SerialPort.h"
 #include "serial/WireObserver.h"
 #include "support/EchoingPeer.h"
 #include "support/PtyPort.h"
@@ -36,7 +37,8 @@ class SpeedAtSend : public WireObserver {
 TEST(ReleaseRadioTest, SendsTheLeaveByteAt38400Baud) {
   EnsureQtApp();
   PtyPort pty(7);
-  UpdateSequencer seq;
+  SerialPort port;
+  UpdateSequencer seq(port, TickClock::system());
   seq.setPort(pty.port());
   SpeedAtSend observer(pty);
   seq.setWireObserver(&observer);

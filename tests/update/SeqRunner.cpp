@@ -62,7 +62,7 @@ SeqRunner::SeqRunner(QString portDir, int port)
     : link_(portDir + "/COM" + QString::number(port)),
       port_(port),
       wireDump_(WireDumpFromEnvironment()),
-      seq_({}, {RecordFile(portDir), {}}, LinkSeed()) {
+      seq_(serialPort_, TickClock::system(), {}, {RecordFile(portDir), {}}, LinkSeed()) {
   EnsureQtApp();
   if (wireDump_) seq_.setWireObserver(wireDump_.get());
   qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sequencer/UpdateSequencer.h"
+#include "serial/SerialPort.h"
 #include "serial/WireObserver.h"
 
 // Drives UpdateSequencer as the main window's tick does: with the pause the
@@ -63,6 +64,7 @@ class SeqRunner {
   int port_;
   // Outlives the sequencer that tells it.
   std::unique_ptr<WireObserver> wireDump_;
+  SerialPort serialPort_;
   UpdateSequencer seq_;
   std::vector<EventRecord> eventLog_;
   std::vector<std::vector<int>> progressRuns_;
