@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sim/SimOptions.h"
+#include "sim/Trace.h"
+
 namespace sim {
 
 FlashBank::FlashBank()
@@ -36,6 +39,17 @@ bool FlashBank::dump(const std::string& dir, std::string& error) const {
   if (!manifest) {
     error = "cannot write " + dir + "/manifest.txt";
     return false;
+  }
+  return true;
+}
+
+bool FlashBank::load(const std::vector<FlashLoad>& loads, Trace& trace, std::string& error) {
+  for (const FlashLoad& load : loads) {
+    FlashStore& store = of(load.processor);
+    const uint32_t address = load.atStart ? store.window().first : load.address;
+    if (!store.loadFile(load.path, address, error)) return false;
+    trace.note("%s flash loaded from %s at 0x%06X", ProcessorTable::byNumber(load.processor).title,
+               load.path.c_str(), address);
   }
   return true;
 }

@@ -65,7 +65,7 @@ bool Simulator::setUp(std::string& error) {
     error = "cannot write " + options_.logPath;
     return false;
   }
-  if (!loadFlash(error)) return false;
+  if (!flash_.load(options_.loads, trace_, error)) return false;
   if (options_.secondRadio != 0) {
     secondEntry_ = std::make_unique<PortEntry>(options_.secondRadio, options_.name);
     if (!secondPty_.open(error) || !secondEntry_->publish(secondPty_.devicePath(), error)) return false;
@@ -74,16 +74,6 @@ bool Simulator::setUp(std::string& error) {
   return appear(error);
 }
 
-bool Simulator::loadFlash(std::string& error) {
-  for (const FlashLoad& load : options_.loads) {
-    FlashStore& store = flash_.of(load.processor);
-    const uint32_t address = load.atStart ? store.window().first : load.address;
-    if (!store.loadFile(load.path, address, error)) return false;
-    trace_.note("%s flash loaded from %s at 0x%06X", ProcessorTable::byNumber(load.processor).title,
-                load.path.c_str(), address);
-  }
-  return true;
-}
 
 bool Simulator::appear(std::string& error) {
   if (!pty_.open(error) || !entry_.publish(pty_.devicePath(), error)) {

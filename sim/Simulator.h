@@ -30,7 +30,6 @@ class Simulator {
   using Clock = OutputQueue::Clock;
 
   bool setUp(std::string& error);
-  bool loadFlash(std::string& error);
   bool appear(std::string& error);
   void vanish(const char* why);
   void loop(const sigset_t& waitMask);

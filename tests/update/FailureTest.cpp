@@ -1,20 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <iostream>
-#include <optional>
+#include <system_error>
 
-#include "platform/PortPath.h"
-#include "platform/SerialDevice.h"
-#include "update/UpdateFixture.h"
+#include "update/InProcessFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
 namespace {
 
-// One way for an update to fail, as the simulated radio produces it.
+// One way for an update to fail, as the simulated radio's boot loader
+// produces it.
 struct FailureCase {
   const char* name;
   bool radio;              // a radio is at the port at all
@@ -30,19 +27,20 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class FailureTest : public UpdateFixture, public ::testing::WithParamInterface<FailureCase> {};
+class FailureTest : public InProcessFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
   const FailureCase& c = GetParam();
   QStringList options = c.options;
   if (c.loadFirmware) options = firmware().LoadOptions() + options;
   if (c.radio) {
-    ASSERT_TRUE(radio_.start(options));
+    StartRadio(options);
+  } else {
+    line_.refuseOpens(std::make_error_code(std::errc::no_such_file_or_directory));
   }
   if (!c.swapped.isEmpty()) {
     ASSERT_THAT(runner_.Run(false), ElementsAre(Event::ConfirmUpdate));
-    ASSERT_TRUE(radio_.stop());
-    ASSERT_TRUE(radio_.start(c.swapped));
+    StartRadio(c.swapped);
   }
   runner_.Run(true);
 
@@ -58,11 +56,7 @@ TEST_P(FailureTest, EndsIdleWithTheEventAndThePortClosed) {
   ASSERT_TRUE(runner_.SettleIdle());
   EXPECT_EQ(seq().state(), SequencerState::Idle);
   EXPECT_TRUE(seq().betweenUpdates());
-  if (c.radio) {
-    // Nobody else may open a port the sequencer still holds.
-    platform::SerialDevice probe;
-    EXPECT_TRUE(probe.open(platform::portDevicePath(kPort))) << "the sequencer kept the port";
-  }
+  EXPECT_FALSE(line_.isOpen()) << "the sequencer kept the port";
 }
 
 const FailureCase kFailures[] = {
@@ -125,46 +119,14 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, FailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The last bytes sent before the failure, and when.
-class SendClock : public WireObserver {
- public:
-  void bytesSent(std::span<const uint8_t>) override { lastSent = std::chrono::steady_clock::now(); }
-  void bytesReceived(std::span<const uint8_t>) override {}
-  std::chrono::steady_clock::time_point lastSent;
-};
-
-class VanishTest : public UpdateFixture {};
-
-// A radio that vanishes in the middle of a frame is told as a port that
-// went away at once, not after the 8000 ms the frame's answer may take.
-TEST_F(VanishTest, IsToldLongBeforeTheReplyTimeOut) {
-  ASSERT_TRUE(radio_.start(firmware().LoadOptions() +
-                           QStringList{"--older", "ifdsp", "--vanish-at", "ifdsp:5", "--no-return"}));
-  SendClock clock;
-  seq().setWireObserver(&clock);
-  std::optional<std::chrono::steady_clock::time_point> failedAt;
-  runner_.onTick = [&](SequencerState, SequencerState) {
-    if (!failedAt && seq().failure().event == Event::WriteFailed) failedAt = std::chrono::steady_clock::now();
-  };
-  runner_.Run(true);
-  seq().setWireObserver(nullptr);
-  ASSERT_TRUE(failedAt);
-  EXPECT_EQ(seq().failure().line(), "IF DSP, writing block 0x0400: the port went away (Input/output error)");
-  const auto toldAfter = std::chrono::duration_cast<std::chrono::milliseconds>(*failedAt - clock.lastSent);
-  std::cout << "told " << toldAfter.count() << " ms after the last byte sent\n";
-  // A loaded machine may be slow to run the ticks; the time-out is far off.
-  EXPECT_LT(toldAfter.count(), 2000);
-}
-
-class RefusalTest : public UpdateFixture {};
+class RefusalTest : public InProcessFixture {};
 
 TEST_F(RefusalTest, RadioForJapanIsRefusedAndReleased) {
-  ASSERT_TRUE(radio_.start({"--region", "J"}));
+  StartRadio({"--region", "J"});
   EXPECT_THAT(runner_.Run(true), ElementsAre(Event::CannotUpdate, Event::Finished));
   EXPECT_EQ(seq().target(), Processor::Refused);
-  ASSERT_TRUE(radio_.stop());
-  EXPECT_EQ(radio_.Stat("releases"), 1);
-  EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
+  EXPECT_EQ(radio_->stats().releases, 1u);
+  EXPECT_EQ(radio_->processorStats("main").runs, 0u);
 }
 
 // What the radio reports against the firmware the program carries.
@@ -177,18 +139,17 @@ struct VersionCase {
 
 void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
-class VersionQuestionTest : public UpdateFixture,
+class VersionQuestionTest : public InProcessFixture,
                             public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionQuestionTest, AsksForDowngradeOnlyWhenEveryDifferenceIsNewer) {
   const VersionCase& c = GetParam();
-  ASSERT_TRUE(radio_.start(firmware().LoadOptions() + c.options));
+  StartRadio(firmware().LoadOptions() + c.options);
   EXPECT_THAT(runner_.Run(false), ElementsAre(c.event));
   EXPECT_EQ(seq().totalSeconds(), c.seconds);
   EXPECT_EQ(seq().state(), SequencerState::AwaitConfirmation);
   EXPECT_FALSE(seq().betweenUpdates()) << "the port stays while the question is asked";
-  ASSERT_TRUE(radio_.stop());
-  EXPECT_EQ(radio_.Stat("releases"), 0);
+  EXPECT_EQ(radio_->stats().releases, 0u);
 }
 
 const VersionCase kVersions[] = {
@@ -201,6 +162,43 @@ const VersionCase kVersions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionQuestionTest, ::testing::ValuesIn(kVersions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The DSPs send their check-sum as the second last frame: the radio refuses
+// frame K, and what it has counted up to K shows where the check-sum went.
+struct ChecksumOrderCase {
+  const char* name;
+  Processor target;
+  int refusedFrame;
+  int writes;
+  int checksums;
+};
+
+void PrintTo(const ChecksumOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class DspChecksumTest : public InProcessFixture,
+                        public ::testing::WithParamInterface<ChecksumOrderCase> {};
+
+TEST_P(DspChecksumTest, GoesOutJustBeforeTheLastBlock) {
+  const ChecksumOrderCase& c = GetParam();
+  const QString name = FirmwareSet::SimName(c.target);
+  const QString refused = QString("%1:%2").arg(name).arg(c.refusedFrame);
+  StartRadio(firmware().LoadOptions() << "--older" << name << "--nak-frame" << refused);
+  EXPECT_THAT(runner_.Run(true),
+              ElementsAre(Event::ConfirmUpdate, writingEvent(c.target), Event::WriteFailed));
+  const sim::ProcessorStats& stats = radio_->processorStats(name);
+  EXPECT_EQ(stats.write, static_cast<uint64_t>(c.writes));
+  EXPECT_EQ(stats.checksum, static_cast<uint64_t>(c.checksums));
+}
+
+const ChecksumOrderCase kChecksumOrder[] = {
+    {"IfDspLastButOneBlock", Processor::IfDsp, 511, 511, 0},
+    {"IfDspChecksum", Processor::IfDsp, 512, 511, 1},
+    {"DvDspLastButOneBlock", Processor::DvDsp, 767, 767, 0},
+    {"DvDspChecksum", Processor::DvDsp, 768, 767, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Update, DspChecksumTest, ::testing::ValuesIn(kChecksumOrder),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,15 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
+#include <QTemporaryDir>
 
-#include <atomic>
-#include <cstring>
+#include <cstddef>
 #include <functional>
-#include <thread>
 #include <vector>
 
-#include "support/PtyPort.h"
+#include "support/ManualClock.h"
+#include "support/ScriptedRadio.h"
 #include "update/SeqRunner.h"
 
 using ::testing::ElementsAre;
@@ -17,16 +16,19 @@ using ::testing::ElementsAre;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using Answer = std::function<Bytes(const Bytes&)>;
 
-// A radio played byte for byte on a pseudo-terminal, for what the simulated
-// one cannot do: stray bytes, and watching the loader arrive burst by burst.
-// Each step reads the bytes the updater sends, echoes them and answers.
+// A radio played byte for byte, for what the simulated one cannot do: stray
+// bytes, and watching the loader arrive burst by burst. Each step takes the
+// bytes the updater sends, echoes them and answers.
 struct ScriptStep {
   size_t expect;
-  std::function<Bytes(const Bytes&)> answer;
+  Answer answer;
 };
 
-Bytes Fixed(Bytes answer, const Bytes&) { return answer; }
+Answer Fixed(Bytes answer) {
+  return [answer](const Bytes&) { return answer; };
+}
 
 // A blank radio: every processor reports its placeholder.
 Bytes BlankVersionBlock(const Bytes&) {
@@ -34,110 +36,107 @@ Bytes BlankVersionBlock(const Bytes&) {
   return Bytes(text, text + 36);
 }
 
+Bytes Complement(const Bytes& got) { return {static_cast<uint8_t>(got[0] ^ 0xFF)}; }
+
 // From the first version request to the link test byte of MAIN CPU; the
 // confirmation comes between the two version requests.
-std::vector<ScriptStep> HandShake(std::function<Bytes(const Bytes&)> linkAnswer) {
-  using std::placeholders::_1;
+std::vector<ScriptStep> HandShake(Answer linkAnswer) {
   return {
       {1, BlankVersionBlock},
       {1, BlankVersionBlock},
-      {1, std::bind(Fixed, Bytes{0xAA}, _1)},        // selection byte
-      {9, std::bind(Fixed, Bytes{0x55}, _1)},        // access code
-      {1, std::bind(Fixed, Bytes{0x31, 0x00}, _1)},  // a stray byte before the zero
+      {1, Fixed({0xAA})},        // selection byte
+      {9, Fixed({0x55})},        // access code
+      {1, Fixed({0x31, 0x00})},  // a stray byte before the zero
       {1, linkAnswer},
   };
 }
 
-class ScriptedRadio {
+// Plays the steps on the line; once they are done, every byte is echoed
+// and nothing else is said. Each burst the updater sends is counted.
+class Script : public WireObserver {
  public:
-  explicit ScriptedRadio(PtyPort& pty) : pty_(pty) {}
-  ~ScriptedRadio() {
-    if (thread_.joinable()) thread_.join();
+  Script(ScriptedRadio& line, std::vector<ScriptStep> steps) : line_(line), steps_(std::move(steps)) {
+    line_.setListener({[this](uint8_t byte, uint32_t) { Heard(byte); }, {}});
   }
+  ~Script() override { line_.setListener({}); }
 
-  void Run(std::vector<ScriptStep> steps, size_t loaderLength) {
-    thread_ = std::thread([this, steps = std::move(steps), loaderLength] {
-      for (const ScriptStep& step : steps) {
-        const Bytes got = pty_.readMaster(step.expect, 3000);
-        if (got.size() != step.expect) return Finish(false);
-        Bytes out = got;
-        const Bytes answer = step.answer(got);
-        out.insert(out.end(), answer.begin(), answer.end());
-        pty_.writeMaster(out);
-      }
-      // The loader: what comes before the echo is let out is one burst.
-      for (size_t received = 0; received < loaderLength;) {
-        const Bytes burst = pty_.readMaster(loaderLength, 60);
-        if (burst.empty()) return Finish(false);
-        bursts_.push_back(burst.size());
-        received += burst.size();
-        pty_.writeMaster(burst);
-      }
-      Finish(true);
-    });
+  bool Done() const { return next_ == steps_.size(); }
+  const std::vector<size_t>& BurstsAfter() const { return bursts_; }
+
+  void bytesSent(std::span<const uint8_t> bytes) override {
+    if (Done()) bursts_.push_back(bytes.size());
   }
-  bool Done() const { return done_; }
-  bool Join() {
-    thread_.join();
-    return ok_;
-  }
-  const std::vector<size_t>& Bursts() const { return bursts_; }
+  void bytesReceived(std::span<const uint8_t>) override {}
 
  private:
-  void Finish(bool ok) {
-    ok_ = ok;
-    done_ = true;
+  void Heard(uint8_t byte) {
+    got_.push_back(byte);
+    if (Done()) {
+      line_.deliver(got_);
+      got_.clear();
+      return;
+    }
+    if (got_.size() < steps_[next_].expect) return;
+    Bytes out = got_;
+    const Bytes answer = steps_[next_].answer(got_);
+    out.insert(out.end(), answer.begin(), answer.end());
+    line_.deliver(out);
+    got_.clear();
+    ++next_;
   }
 
-  PtyPort& pty_;
-  std::thread thread_;
-  std::atomic<bool> done_{false};
-  bool ok_ = false;
+  ScriptedRadio& line_;
+  std::vector<ScriptStep> steps_;
+  size_t next_ = 0;
+  Bytes got_;
   std::vector<size_t> bursts_;
 };
 
 class ScriptedRadioTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(runner_.SettleIdle()); }
+  static constexpr int kMaxTicks = 20000;
 
-  // Asks for the versions, confirms, and steps until the script has ended.
-  void RunUpdate() {
-    ASSERT_THAT(runner_.Run(false), ElementsAre(Event::ConfirmUpdate));
-    runner_.sequencer().start();
-    QDeadlineTimer deadline(10000);
-    while (!radio_.Done() && !deadline.hasExpired()) runner_.Tick();
+  void SetUp() override {
+    ASSERT_TRUE(record_.isValid());
+    ASSERT_TRUE(runner_.SettleIdle());
   }
 
-  PtyPort pty_{7};
-  SeqRunner runner_{QString::fromStdString(pty_.directory()), pty_.port()};
-  ScriptedRadio radio_{pty_};
+  // Asks for the versions, confirms, and steps until the script has ended
+  // and the state is left; the ticks taken.
+  int RunUpdate(Script& script, SequencerState until) {
+    runner_.sequencer().setWireObserver(&script);
+    EXPECT_THAT(runner_.Run(false), ElementsAre(Event::ConfirmUpdate));
+    runner_.sequencer().start();
+    int ticks = 0;
+    for (; ticks < kMaxTicks && !(script.Done() && runner_.sequencer().state() == until); ++ticks) {
+      runner_.Tick();
+    }
+    runner_.sequencer().setWireObserver(nullptr);
+    return ticks;
+  }
+
+  QTemporaryDir record_;
+  ManualClock clock_;
+  ScriptedRadio line_{clock_};
+  SeqRunner runner_{line_, clock_, SeqRunner::RecordFile(record_.path())};
 };
 
-Bytes Complement(const Bytes& got) { return {static_cast<uint8_t>(got[0] ^ 0xFF)}; }
-
 TEST_F(ScriptedRadioTest, LoaderGoesOutInBurstsOf255AfterAStrayByteWasIgnored) {
-  using std::placeholders::_1;
-  constexpr size_t kMainLoader = 880;
   std::vector<ScriptStep> steps = HandShake(Complement);
-  steps.push_back({1, std::bind(Fixed, Bytes{0xAA}, _1)});  // model code
-  steps.push_back({8, std::bind(Fixed, Bytes{0xAA}, _1)});  // version string
+  steps.push_back({1, Fixed({0xAA})});  // model code
+  steps.push_back({8, Fixed({0xAA})});  // version string
   steps.push_back({2, [](const Bytes& length) { return length; }});
-  radio_.Run(steps, kMainLoader);
-  RunUpdate();
-  ASSERT_TRUE(radio_.Join()) << "the updater stopped following the script";
-  EXPECT_THAT(radio_.Bursts(), ElementsAre(255, 255, 255, 115));
-  EXPECT_EQ(runner_.sequencer().state(), SequencerState::AwaitLoaderRunning);
+  Script script(line_, steps);
+  EXPECT_LT(RunUpdate(script, SequencerState::AwaitLoaderRunning), kMaxTicks)
+      << "the updater stopped following the script";
+  EXPECT_THAT(script.BurstsAfter(), ElementsAre(255, 255, 255, 115));
 }
 
 TEST_F(ScriptedRadioTest, StrayByteInsteadOfTheLinkComplementFails) {
-  using std::placeholders::_1;
-  radio_.Run(HandShake(std::bind(Fixed, Bytes{0x31}, _1)), 0);
-  RunUpdate();
-  ASSERT_TRUE(radio_.Join());
-  QDeadlineTimer deadline(1000);
-  while (!isFailureEvent(runner_.EventLog().back().event) && !deadline.hasExpired()) {
-    runner_.Tick();
-  }
+  Script script(line_, HandShake(Fixed({0x31})));
+  RunUpdate(script, SequencerState::Standby);
+  ASSERT_TRUE(script.Done());
+  ASSERT_FALSE(runner_.EventLog().empty());
   EXPECT_EQ(runner_.EventLog().back().event, Event::LinkTestFailed);
   EXPECT_EQ(runner_.EventLog().back().state, SequencerState::Standby);
 }

@@ -62,24 +62,33 @@ SeqRunner::SeqRunner(QString portDir, int port)
     : link_(portDir + "/COM" + QString::number(port)),
       port_(port),
       wireDump_(WireDumpFromEnvironment()),
-      seq_(serialPort_, TickClock::system(), {}, {RecordFile(portDir), {}}, LinkSeed()) {
+      serialPort_(std::make_unique<SerialPort>()),
+      seq_(*serialPort_, TickClock::system(), {}, {RecordFile(portDir), {}}, LinkSeed()) {
   EnsureQtApp();
   if (wireDump_) seq_.setWireObserver(wireDump_.get());
   qputenv("ZR5310_PORT_DIR", portDir.toLocal8Bit());
 }
+
+SeqRunner::SeqRunner(ByteChannel& channel, ManualClock& clock, const std::filesystem::path& record,
+                     uint32_t linkSeed)
+    : clock_(&clock), seq_(channel, clock, {}, {record, {}}, linkSeed) {}
 
 std::filesystem::path SeqRunner::RecordFile(const QString& portDir) {
   return std::filesystem::path(portDir.toStdString()) / "state" / "unfinished-processors";
 }
 
 Event SeqRunner::Tick() {
-  QCoreApplication::processEvents();
+  if (!clock_) QCoreApplication::processEvents();
   const SequencerState before = seq_.state();
   const Event event = seq_.step();
   if (event != Event::None) seq_.clearEvent();
   Record(event);
   if (onTick) onTick(before, seq_.state());
-  seq_.inputWait().pause(seq_.pauseAfterStep());
+  if (clock_) {
+    ++clock_->now;
+  } else {
+    seq_.inputWait().pause(seq_.pauseAfterStep());
+  }
   return event;
 }
 
@@ -103,6 +112,7 @@ bool SeqRunner::SettleIdle(int timeoutMs) {
 }
 
 bool SeqRunner::WaitForRadio(int timeoutMs) {
+  if (clock_) return true;  // a channel of the test's own is always there
   QDeadlineTimer deadline(timeoutMs);
   // Asked of the entry itself: on Windows a name like COM3 would be the port.
   while (!platform::entryExists(link_.toStdString())) {

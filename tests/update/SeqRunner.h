@@ -10,20 +10,27 @@
 #include "sequencer/UpdateSequencer.h"
 #include "serial/SerialPort.h"
 #include "serial/WireObserver.h"
+#include "support/ManualClock.h"
 
-// Drives UpdateSequencer as the main window's tick does: with the pause the
+// Drives UpdateSequencer as the main window's tick does, every event
+// cleared after it was taken. On the serial port: with the pause the
 // sequencer asks for after each step, the event loop run in between (the
-// serial port's write task lives on it), every event cleared after it was
-// taken.
+// port's write task lives on it). On a channel of the test's own: each tick
+// moves the test's clock by 1 ms instead of waiting for it.
 class SeqRunner {
  public:
-  // The record of unfinished processors lives in the port directory, so
-  // that every runner on one directory shares it, as runs of the program do.
-  // A number in ZR5310_LINK_SEED fixes the link test bytes, so that a run
-  // puts the same bytes on the line before and after a change; with
+  // The serial port, on the port directory. The record of unfinished
+  // processors lives in the port directory, so that every runner on one
+  // directory shares it, as runs of the program do. A number in
+  // ZR5310_LINK_SEED fixes the link test bytes, so that a run puts the same
+  // bytes on the line before and after a change; with
   // ZR5310_WIRE_DUMP=PREFIX the bytes sent and read are appended to
   // PREFIX.sent and PREFIX.received, to compare.
   SeqRunner(QString portDir, int port);
+  // A channel of the test's own on its clock; both must outlive the runner.
+  // The record of unfinished processors is the file given.
+  SeqRunner(ByteChannel& channel, ManualClock& clock, const std::filesystem::path& record,
+            uint32_t linkSeed = 1);
 
   static std::filesystem::path RecordFile(const QString& portDir);
 
@@ -61,10 +68,11 @@ class SeqRunner {
   void Record(Event event);
 
   QString link_;
-  int port_;
+  int port_ = 1;
   // Outlives the sequencer that tells it.
   std::unique_ptr<WireObserver> wireDump_;
-  SerialPort serialPort_;
+  std::unique_ptr<SerialPort> serialPort_;
+  ManualClock* clock_ = nullptr;
   UpdateSequencer seq_;
   std::vector<EventRecord> eventLog_;
   std::vector<std::vector<int>> progressRuns_;

@@ -186,8 +186,6 @@ TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
 
-// The DSPs send their check-sum as the second last frame: the radio refuses
-// frame K, and what it has counted up to K shows where the check-sum went.
 // Between steps the runner pauses as the sequencer asks. A step that moved
 // to another state is followed by the short plain pause, since the new state
 // may act at once; the pauses that watch the port are bounded by the
@@ -217,41 +215,5 @@ TEST_F(UpdateTest, PausesWatchThePortOnlyWhereInputOrATimeOutEndsTheWait) {
   EXPECT_GT(watched, frameEchoes);
   ExpectFlashIsFirmware(firmware(), radio_.DumpDir());
 }
-
-struct ChecksumOrderCase {
-  const char* name;
-  Processor target;
-  int refusedFrame;
-  int writes;
-  int checksums;
-};
-
-void PrintTo(const ChecksumOrderCase& c, std::ostream* os) { *os << c.name; }
-
-class DspChecksumTest : public UpdateFixture,
-                        public ::testing::WithParamInterface<ChecksumOrderCase> {};
-
-TEST_P(DspChecksumTest, GoesOutJustBeforeTheLastBlock) {
-  const ChecksumOrderCase& c = GetParam();
-  const QString name = FirmwareSet::SimName(c.target);
-  const QString refused = QString("%1:%2").arg(name).arg(c.refusedFrame);
-  ASSERT_TRUE(radio_.start(firmware().LoadOptions()
-                           << "--older" << name << "--nak-frame" << refused));
-  EXPECT_THAT(runner_.Run(true),
-              ElementsAre(Event::ConfirmUpdate, writingEvent(c.target), Event::WriteFailed));
-  ASSERT_TRUE(radio_.stop());
-  EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "write"), c.writes);
-  EXPECT_EQ(radio_.TargetStat(FirmwareSet::SimName(c.target), "checksum"), c.checksums);
-}
-
-const ChecksumOrderCase kChecksumOrder[] = {
-    {"IfDspLastButOneBlock", Processor::IfDsp, 511, 511, 0},
-    {"IfDspChecksum", Processor::IfDsp, 512, 511, 1},
-    {"DvDspLastButOneBlock", Processor::DvDsp, 767, 767, 0},
-    {"DvDspChecksum", Processor::DvDsp, 768, 767, 1},
-};
-
-INSTANTIATE_TEST_SUITE_P(Update, DspChecksumTest, ::testing::ValuesIn(kChecksumOrder),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
