@@ -2,6 +2,10 @@
 
 #include <QTemporaryDir>
 
+#include <system_error>
+
+#include "support/ManualClock.h"
+#include "support/ScriptedRadio.h"
 #include "update/SeqRunner.h"
 
 namespace {
@@ -15,9 +19,12 @@ struct StepCase {
 };
 
 TEST(BetweenUpdatesTest, FromStartUpToIdleButNotOnceAnUpdateBegins) {
-  QTemporaryDir portDir;
-  ASSERT_TRUE(portDir.isValid());
-  SeqRunner runner(portDir.path(), 7);
+  QTemporaryDir record;
+  ASSERT_TRUE(record.isValid());
+  ManualClock clock;
+  ScriptedRadio noRadio(clock);
+  noRadio.refuseOpens(std::make_error_code(std::errc::no_such_file_or_directory));
+  SeqRunner runner(noRadio, clock, SeqRunner::RecordFile(record.path()));
   UpdateSequencer& seq = runner.sequencer();
   const StepCase settling[] = {
       {SequencerState::StartUp, false, true},
