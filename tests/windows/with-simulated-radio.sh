@@ -10,7 +10,9 @@
 # its flash; with --after-radio the program runs once more with the
 # arguments that follow and the dump's folder in ZR5310_WINE_FLASH_DIR.
 # ZR5310_SIM_LOG, when set, is where the radio writes its trace, and
-# ZR5310_SIM_OPTIONS holds further options of the radio's.
+# ZR5310_SIM_OPTIONS holds further options of the radio's. A radio that
+# heard bytes it must not (while the port was not raw at the line speed, or
+# bytes it did not expect at its step) fails the run.
 set -eu
 wine_run=$1 prefix=$2 sim=$3 port=$4 program=$5
 shift 5
@@ -22,10 +24,11 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zr5310-wine-radio.XXXXXX")
 sim_pid=""
+radio_status=0
 stop_radio() {
   if [ -n "$sim_pid" ]; then
     kill -TERM "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || radio_status=$?
     sim_pid=""
   fi
 }
@@ -54,6 +57,11 @@ status=0
 # The port is closed by now: a pseudo-terminal that vanishes under an open
 # port makes the wineserver write a long dump.
 stop_radio
+if [ $radio_status -ne 0 ]; then
+  echo "the simulated radio ended with $radio_status:" >&2
+  cat "$work/radio.out" >&2
+  [ $status -ne 0 ] || status=$radio_status
+fi
 if [ $status -eq 0 ] && [ -n "$after" ]; then
   # shellcheck disable=SC2086
   ZR5310_WINE_FLASH_DIR="$work/flash" "$wine_run" "$prefix" "$program" $after || status=$?
