@@ -24,9 +24,11 @@ std::chrono::milliseconds soonest(std::initializer_list<uint32_t> msLeft) {
 }  // namespace
 
 platform::InputWait::Pause UpdateSequencer::pauseAfterStep() const {
-  // A new state may act at once; the pump hands queued bytes over on the
-  // thread's timer, which a long pause of the command line would hold up.
-  if (stepMoved_ || !port_.isOpen() || port_.sendPending()) return {kStepPause, std::nullopt};
+  // The pump hands queued bytes over on the thread's timer, which a long
+  // pause of the command line would hold up.
+  if (!port_.isOpen() || port_.sendPending()) return {kStepPause, std::nullopt};
+  // A new state may act at once: the radio would otherwise wait for it.
+  if (stepMoved_) return {kNoPause, std::nullopt};
   // Every time-out the state polls ends the pause when it runs out, so it
   // fires in the step it always fired in.
   return {soonest({replyTimer_.msLeft(), setupTimer_.msLeft(), link_.msToNextPoll()}), link_.awaitedEcho()};

@@ -92,13 +92,16 @@ class UpdateSequencer {
   // Hears every byte that goes to the radio and comes from it; null for none.
   void setWireObserver(WireObserver* observer);
 
-  // The pause after this step: a short plain one while the step moved on
-  // or the port is closed or bytes still wait to be handed to the driver;
-  // otherwise one that ends when the awaited echo, or the first byte of an
-  // answer, has come, bounded by the nearest time-out of the state.
+  // The pause after this step: a short plain one while the port is closed
+  // or bytes still wait to be handed to the driver; none once the step
+  // moved on with the port open; otherwise one that ends when the awaited
+  // echo, or the first byte of an answer, has come, bounded by the nearest
+  // time-out of the state.
   platform::InputWait::Pause pauseAfterStep() const;
   // The plain pause between steps while an update is under way.
   static constexpr std::chrono::milliseconds kStepPause{1};
+  // The pause after a step that moved to another state.
+  static constexpr std::chrono::milliseconds kNoPause{0};
   // Where another thread makes that pause while the port is open.
   platform::InputWait& inputWait();
 

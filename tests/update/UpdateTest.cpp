@@ -187,18 +187,19 @@ TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
 }
 
 // Between steps the runner pauses as the sequencer asks. A step that moved
-// to another state is followed by the short plain pause, since the new state
-// may act at once; the pauses that watch the port are bounded by the
+// to another state is followed at once by the next, since the new state may
+// act at once; the pauses that watch the port are bounded by the
 // nearest time-out, and while frames are written they wait for a frame's
 // whole echo.
 TEST_F(UpdateTest, PausesWatchThePortOnlyWhereInputOrATimeOutEndsTheWait) {
   ASSERT_TRUE(radio_.start(firmware().LoadOptions({Processor::SubCpu})));
-  int moved = 0, movedButWatched = 0, watched = 0, frameEchoes = 0, overlong = 0;
+  int moved = 0, movedButPaused = 0, watched = 0, frameEchoes = 0, overlong = 0;
   runner_.onTick = [&](SequencerState before, SequencerState after) {
     const platform::InputWait::Pause pause = seq().pauseAfterStep();
-    if (before != after) {
+    // From the hand-shake to the restart the port is open.
+    if (before != after && after >= SequencerState::PrepareSelection && after <= SequencerState::AwaitRestart) {
       ++moved;
-      if (pause.awaitedBytes || pause.bound != UpdateSequencer::kStepPause) ++movedButWatched;
+      if (pause.awaitedBytes || pause.bound != UpdateSequencer::kNoPause) ++movedButPaused;
     }
     if (!pause.awaitedBytes) return;
     ++watched;
@@ -209,7 +210,7 @@ TEST_F(UpdateTest, PausesWatchThePortOnlyWhereInputOrATimeOutEndsTheWait) {
   runner_.onTick = nullptr;
   ASSERT_TRUE(radio_.stop());
   EXPECT_GT(moved, 0);
-  EXPECT_EQ(movedButWatched, 0);
+  EXPECT_EQ(movedButPaused, 0);
   EXPECT_EQ(overlong, 0);
   EXPECT_GT(frameEchoes, 0);
   EXPECT_GT(watched, frameEchoes);
