@@ -40,6 +40,7 @@ BootMonitor::BootMonitor(FlashBank& flash, const VersionReport& report, FaultPla
 BootMonitor::Outcome BootMonitor::receive(uint8_t byte, std::vector<uint8_t>& out) {
   ++received_;
   ++stats_.bytesIn;
+  answeredFrame_ = false;
   if (!faults_.noEcho) out.push_back(faults_.echoOf(byte, received_));
   if (received_ == faults_.wrongEchoAt) trace_.note("byte %llu: echo changed on purpose",
                                                     static_cast<unsigned long long>(received_));
@@ -272,12 +273,15 @@ BootMonitor::Outcome BootMonitor::frames(uint8_t byte, std::vector<uint8_t>& out
       ++stats_.unexpectedBytes;
       trace_.note("%s: bad frame (%s)", processor_->title, frameFailureText(decoder_.failure()));
       out.push_back(kRefused);
+      answeredFrame_ = true;
       return Outcome::Continue;
     case FrameDecoder::Result::Frame:
       break;
   }
+  const size_t echoed = out.size();
   switch (loader_.onFrame(decoder_.frame(), out)) {
     case FlashLoader::Outcome::Continue:
+      answeredFrame_ = out.size() > echoed;
       return Outcome::Continue;
     case FlashLoader::Outcome::Vanish:
       return Outcome::Vanish;

@@ -40,6 +40,11 @@ class BootMonitor {
   void lineClosed();
   // Back to the boot menu after a restart or a return.
   void toMenu();
+  // The last byte received completed a frame, and what was added to `out`
+  // holds the radio's answer to it.
+  bool answeredFrame() const { return answeredFrame_; }
+  // The processor selected, for its counters; nullptr in the menu.
+  const Processor* processor() const { return processor_; }
 
  private:
   enum class Stage {
@@ -78,6 +83,7 @@ class BootMonitor {
   size_t sinceVerdict_ = 0;         // access code bytes since the last answer
   uint8_t link_ = 0;
   size_t loaderLength_ = 0;
+  bool answeredFrame_ = false;
   size_t loaderReceived_ = 0;
   uint16_t loaderSum_ = 0;
 };

@@ -35,6 +35,8 @@ class OutputQueue {
   void clear();
 
   bool empty() const { return bytes_.empty(); }
+  // When waiting byte i (from 0, below the count of those due) is due.
+  Clock::time_point dueAt(size_t i) const { return dueAt_[i]; }
   // When the first waiting byte is due; none when empty.
   std::optional<Clock::time_point> nextDue() const;
 

@@ -1,5 +1,8 @@
 #include "sim/SimStats.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace sim {
 namespace {
 
@@ -9,6 +12,13 @@ void field(std::string& out, const char* name, uint64_t value) {
   out += name;
   out += "\":";
   out += std::to_string(value);
+}
+
+uint64_t median(std::vector<uint64_t> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<long>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
 }
 
 std::string processorJson(const ProcessorStats& s) {
@@ -23,6 +33,10 @@ std::string processorJson(const ProcessorStats& s) {
   field(out, "nak", s.nak);
   field(out, "checksum_ok", s.checksumOk);
   field(out, "checksum_bad", s.checksumBad);
+  field(out, "frame_waits", s.frameWaitsUs.size());
+  field(out, "frame_wait_us", std::accumulate(s.frameWaitsUs.begin(), s.frameWaitsUs.end(), uint64_t{0}));
+  field(out, "frame_wait_median_us", median(s.frameWaitsUs));
+  field(out, "answer_late_us", s.answerLateUs);
   return out + "}";
 }
 

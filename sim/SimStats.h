@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/ProcessorTable.h"
 
@@ -20,6 +21,11 @@ struct ProcessorStats {
   uint64_t nak = 0;           // failure bytes sent to frames
   uint64_t checksumOk = 0;
   uint64_t checksumBad = 0;
+  // Each frame's exchange on a paced line: how long the radio waited for
+  // the updater's next frame once its answer was out, and in all how late
+  // its answers' last bytes went out.
+  std::vector<uint64_t> frameWaitsUs;
+  uint64_t answerLateUs = 0;
 };
 
 // The counters behind the one-line JSON summary written at exit.

@@ -160,6 +160,7 @@ void Simulator::serviceLine() {
     if (leaving_) return vanish("restart");
     monitor_.lineClosed();
     output_.clear();
+    turnaround_.reset();
   }
   takeInput();
   if (!pty_.isOpen()) return;
@@ -181,9 +182,12 @@ void Simulator::takeInput() {
         continue;  // the processor is restarting
       }
       out.clear();
+      const Clock::time_point now = Clock::now();
+      turnaround_.byteCame(now);
       const BootMonitor::Outcome outcome = monitor_.receive(buffer[i], out);
+      if (monitor_.answeredFrame()) turnaround_.answered(stats_.of(monitor_.processor()->number));
       stats_.bytesOut += out.size();
-      output_.push(out, Clock::now());
+      output_.push(out, now);
       handle(outcome);
       if (!pty_.isOpen()) return;  // vanished: the rest is lost
     }
@@ -223,10 +227,14 @@ void Simulator::handle(BootMonitor::Outcome outcome) {
 }
 
 void Simulator::sendDue() {
-  const std::vector<uint8_t> bytes = output_.due(Clock::now());
+  const Clock::time_point now = Clock::now();
+  const std::vector<uint8_t> bytes = output_.due(now);
   if (bytes.empty()) return;
   const long n = pty_.write(bytes.data(), bytes.size());
-  if (n > 0) output_.drop(static_cast<size_t>(n));
+  if (n <= 0) return;
+  const Clock::time_point lastDue = output_.dueAt(static_cast<size_t>(n) - 1);
+  output_.drop(static_cast<size_t>(n));
+  if (output_.empty()) turnaround_.drained(now, lastDue);
 }
 
 void Simulator::finishRestart() {

@@ -8,6 +8,7 @@
 
 #include "sim/BootMonitor.h"
 #include "sim/FlashBank.h"
+#include "sim/FrameTurnaround.h"
 #include "sim/OutputQueue.h"
 #include "sim/PortEntry.h"
 #include "sim/PseudoTerminal.h"
@@ -53,6 +54,7 @@ class Simulator {
   FlashBank flash_;
   BootMonitor monitor_;
   OutputQueue output_;
+  FrameTurnaround turnaround_;
   PseudoTerminal pty_;
   PortEntry entry_;
   PseudoTerminal secondPty_;
