@@ -9,6 +9,10 @@ namespace {
 // Bytes the update has not taken, or an echo that stopped coming: look
 // again after the pause the worker always took.
 constexpr auto kLookAgain = std::chrono::milliseconds(1);
+// A USB serial bridge passes bytes on in batches, a little after they
+// crossed the line: the batch that completes an echo may come this much
+// sooner than the line time of the bytes still missing.
+constexpr auto kBatchLead = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -31,24 +35,25 @@ void InputWait::watchInput(uint32_t awaited, TimePoint deadline) {
     return;
   }
   const uint32_t wanted = std::max<uint32_t>(awaited, 1);
-  bool stalled = false;
+  // Once some of an echo has come, the rest comes no faster than the line
+  // carries it, less a bridge's lead; then the next bytes to come, or
+  // those that came meanwhile, end the wait for a new count.
+  bool cameSinceLastLook = *have > 0;
   while (*have < wanted && std::chrono::steady_clock::now() < deadline) {
-    if (*have == 0) {
-      const Arrival arrival = awaitFirstByte(deadline);
-      if (arrival == Arrival::Woken || arrival == Arrival::TimedOut) return;
-      if (arrival == Arrival::Failed) {
-        sleepUntil(lookAgain());
-        return;
-      }
-    } else {
-      // The rest of an echo comes no faster than the line carries it.
-      const auto rest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(byteTime_ * (wanted - *have));
-      const TimePoint until = stalled ? lookAgain() : std::min(deadline, std::chrono::steady_clock::now() + rest);
-      if (sleepUntil(until)) return;
+    const auto rest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(byteTime_ * (wanted - *have));
+    if (cameSinceLastLook && rest > kBatchLead &&
+        sleepUntil(std::min(deadline, std::chrono::steady_clock::now() + rest - kBatchLead))) {
+      return;
+    }
+    const Arrival arrival = awaitArrival(deadline);
+    if (arrival == Arrival::Woken || arrival == Arrival::TimedOut) return;
+    if (arrival == Arrival::Failed) {
+      sleepUntil(lookAgain());
+      return;
     }
     const std::optional<uint32_t> now = queued();
     if (!now) return;
-    stalled = *now == *have;
+    cameSinceLastLook = *now > *have;
     have = now;
   }
 }
@@ -60,7 +65,9 @@ std::unique_lock<std::mutex> InputWait::takeHandle() {
 
 void InputWait::watch(intptr_t handle) {
   const std::unique_lock<std::mutex> lock = takeHandle();
+  if (handle_ != -1) detachHandle();
   handle_ = handle;
+  attachHandle();
 }
 
 void InputWait::setByteTime(Duration byteTime) {
@@ -70,6 +77,7 @@ void InputWait::setByteTime(Duration byteTime) {
 
 void InputWait::unwatch() {
   const std::unique_lock<std::mutex> lock = takeHandle();
+  if (handle_ != -1) detachHandle();
   handle_ = -1;
 }
 

@@ -51,8 +51,12 @@ class InputWait {
   // Bytes the watched port holds; nothing when it cannot tell.
   std::optional<uint32_t> queued() const;
   using TimePoint = std::chrono::steady_clock::time_point;
-  // Until the port's first byte comes, a wake, or the deadline.
-  Arrival awaitFirstByte(TimePoint deadline);
+  // Until bytes come to the port, a wake, or the deadline. Bytes that came
+  // since the last such wait may end it at once: the caller counts again.
+  Arrival awaitArrival(TimePoint deadline);
+  // The watched handle starts and stops being waited on; the lock is held.
+  void attachHandle();
+  void detachHandle();
   // Until a wake (true) or the deadline (false).
   bool sleepUntil(TimePoint deadline);
   // The pause that watches the port; the lock is held.

@@ -1,6 +1,7 @@
 #include "platform/InputWait.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,9 +12,12 @@
 namespace platform {
 
 // The wake is an event descriptor: a stop request or a change of the port
-// makes it readable, and the pause that sees it empties it.
+// makes it readable, and the pause that sees it empties it. Arrivals are
+// edges of an epoll set that holds the port: the terminal signals every
+// batch of bytes it receives, also while earlier ones wait unread.
 struct InputWait::State {
   int wakeFd = -1;
+  int arrivalsFd = -1;
 };
 
 namespace {
@@ -46,10 +50,27 @@ InputWait::InputWait() : state_(std::make_unique<State>()) {
   // Without one (no descriptor left) poll skips the negative entry: a pause
   // then lasts its bound, as the blind pause did.
   state_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // Without it a pause that waits for bytes looks again every millisecond.
+  state_->arrivalsFd = epoll_create1(EPOLL_CLOEXEC);
 }
 
 InputWait::~InputWait() {
   if (state_->wakeFd >= 0) close(state_->wakeFd);
+  if (state_->arrivalsFd >= 0) close(state_->arrivalsFd);
+}
+
+void InputWait::attachHandle() {
+  if (state_->arrivalsFd < 0) return;
+  epoll_event arrivals{};
+  arrivals.events = EPOLLIN | EPOLLET;
+  if (epoll_ctl(state_->arrivalsFd, EPOLL_CTL_ADD, static_cast<int>(handle_), &arrivals) != 0) {
+    close(state_->arrivalsFd);
+    state_->arrivalsFd = -1;
+  }
+}
+
+void InputWait::detachHandle() {
+  if (state_->arrivalsFd >= 0) epoll_ctl(state_->arrivalsFd, EPOLL_CTL_DEL, static_cast<int>(handle_), nullptr);
 }
 
 void InputWait::wake() {
@@ -67,8 +88,9 @@ bool InputWait::sleepUntil(TimePoint deadline) {
   return true;
 }
 
-InputWait::Arrival InputWait::awaitFirstByte(TimePoint deadline) {
-  pollfd fds[2] = {{static_cast<int>(handle_), POLLIN, 0}, {state_->wakeFd, POLLIN, 0}};
+InputWait::Arrival InputWait::awaitArrival(TimePoint deadline) {
+  if (state_->arrivalsFd < 0) return Arrival::Failed;
+  pollfd fds[2] = {{state_->arrivalsFd, POLLIN, 0}, {state_->wakeFd, POLLIN, 0}};
   const int ready = pollUntil(fds, 2, deadline);
   if (ready < 0) return Arrival::Failed;
   if (ready == 0) return Arrival::TimedOut;
@@ -76,8 +98,11 @@ InputWait::Arrival InputWait::awaitFirstByte(TimePoint deadline) {
     empty(state_->wakeFd);
     return Arrival::Woken;
   }
-  if (fds[0].revents & POLLIN) return Arrival::Came;
-  return Arrival::Failed;  // hung up, an error, or no longer a descriptor
+  // Taking the edge lets the next wait sleep until bytes come again.
+  epoll_event arrival{};
+  if (epoll_wait(state_->arrivalsFd, &arrival, 1, 0) != 1) return Arrival::Failed;
+  if (arrival.events & (EPOLLHUP | EPOLLERR)) return Arrival::Failed;  // hung up, or an error
+  return Arrival::Came;
 }
 
 std::optional<uint32_t> InputWait::queued() const {

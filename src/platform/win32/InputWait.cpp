@@ -53,7 +53,11 @@ bool InputWait::sleepUntil(TimePoint deadline) {
   return WaitForSingleObject(state_->wakeEvent, msUntil(deadline)) == WAIT_OBJECT_0;
 }
 
-InputWait::Arrival InputWait::awaitFirstByte(TimePoint deadline) {
+// The serial device asks for the receive event when it opens the port.
+void InputWait::attachHandle() {}
+void InputWait::detachHandle() {}
+
+InputWait::Arrival InputWait::awaitArrival(TimePoint deadline) {
   if (state_->commEvent == nullptr || state_->wakeEvent == nullptr) return Arrival::Failed;
   const HANDLE port = portOf(handle_);
   OVERLAPPED overlapped{};
