@@ -182,6 +182,11 @@ TEST_F(UpdateTest, DifferingBootBlockRewritesTheBootArea) {
   EXPECT_EQ(radio_.TargetStat("sub", "write"),
             NonBlankBlocks(firmware(), sub, info.bootFirst, info.bootLast) +
                 NonBlankBlocks(firmware(), sub, 0x4000, info.appLast));
+  // The radio waited for the updater after each answered frame; the end
+  // frame's answer is followed by its restart.
+  EXPECT_EQ(radio_.TargetStat("sub", "frame_waits"), radio_.TargetStat("sub", "compare") +
+                                                         radio_.TargetStat("sub", "write") +
+                                                         radio_.TargetStat("sub", "checksum"));
   EXPECT_EQ(firmware().CompareFlash(radio_.DumpDir(), sub), "");
   EXPECT_EQ(radio_.TargetStat("main", "runs"), 0);
 }
