@@ -13,6 +13,10 @@ constexpr auto kLookAgain = std::chrono::milliseconds(1);
 // crossed the line: the batch that completes an echo may come this much
 // sooner than the line time of the bytes still missing.
 constexpr auto kBatchLead = std::chrono::milliseconds(2);
+// Bytes that came before a wait may end it once with nothing new; a second
+// time means the system tells of bytes waiting, not of bytes coming, and
+// waiting again at once would spin.
+constexpr int kStaleArrivals = 2;
 
 }  // namespace
 
@@ -39,13 +43,18 @@ void InputWait::watchInput(uint32_t awaited, TimePoint deadline) {
   // carries it, less a bridge's lead; then the next bytes to come, or
   // those that came meanwhile, end the wait for a new count.
   bool cameSinceLastLook = *have > 0;
+  int staleArrivals = 0;
+  const auto nextArrival = [&] {
+    if (staleArrivals < kStaleArrivals) return awaitArrival(deadline);
+    return sleepUntil(lookAgain()) ? Arrival::Woken : Arrival::Came;
+  };
   while (*have < wanted && std::chrono::steady_clock::now() < deadline) {
     const auto rest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(byteTime_ * (wanted - *have));
     if (cameSinceLastLook && rest > kBatchLead &&
         sleepUntil(std::min(deadline, std::chrono::steady_clock::now() + rest - kBatchLead))) {
       return;
     }
-    const Arrival arrival = awaitArrival(deadline);
+    const Arrival arrival = nextArrival();
     if (arrival == Arrival::Woken || arrival == Arrival::TimedOut) return;
     if (arrival == Arrival::Failed) {
       sleepUntil(lookAgain());
@@ -54,6 +63,7 @@ void InputWait::watchInput(uint32_t awaited, TimePoint deadline) {
     const std::optional<uint32_t> now = queued();
     if (!now) return;
     cameSinceLastLook = *now > *have;
+    staleArrivals = cameSinceLastLook ? 0 : staleArrivals + 1;
     have = now;
   }
 }
