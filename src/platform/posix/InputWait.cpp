@@ -18,6 +18,7 @@ namespace platform {
 struct InputWait::State {
   int wakeFd = -1;
   int arrivalsFd = -1;
+  bool portInSet = false;
 };
 
 namespace {
@@ -50,7 +51,8 @@ InputWait::InputWait() : state_(std::make_unique<State>()) {
   // Without one (no descriptor left) poll skips the negative entry: a pause
   // then lasts its bound, as the blind pause did.
   state_->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  // Without it a pause that waits for bytes looks again every millisecond.
+  // Without it, or without the port in it, a pause that waits for bytes
+  // lasts a millisecond, as the blind pause did.
   state_->arrivalsFd = epoll_create1(EPOLL_CLOEXEC);
 }
 
@@ -60,17 +62,15 @@ InputWait::~InputWait() {
 }
 
 void InputWait::attachHandle() {
-  if (state_->arrivalsFd < 0) return;
   epoll_event arrivals{};
   arrivals.events = EPOLLIN | EPOLLET;
-  if (epoll_ctl(state_->arrivalsFd, EPOLL_CTL_ADD, static_cast<int>(handle_), &arrivals) != 0) {
-    close(state_->arrivalsFd);
-    state_->arrivalsFd = -1;
-  }
+  state_->portInSet = state_->arrivalsFd >= 0 &&
+                      epoll_ctl(state_->arrivalsFd, EPOLL_CTL_ADD, static_cast<int>(handle_), &arrivals) == 0;
 }
 
 void InputWait::detachHandle() {
-  if (state_->arrivalsFd >= 0) epoll_ctl(state_->arrivalsFd, EPOLL_CTL_DEL, static_cast<int>(handle_), nullptr);
+  if (state_->portInSet) epoll_ctl(state_->arrivalsFd, EPOLL_CTL_DEL, static_cast<int>(handle_), nullptr);
+  state_->portInSet = false;
 }
 
 void InputWait::wake() {
@@ -89,7 +89,7 @@ bool InputWait::sleepUntil(TimePoint deadline) {
 }
 
 InputWait::Arrival InputWait::awaitArrival(TimePoint deadline) {
-  if (state_->arrivalsFd < 0) return Arrival::Failed;
+  if (!state_->portInSet) return Arrival::Failed;
   pollfd fds[2] = {{state_->arrivalsFd, POLLIN, 0}, {state_->wakeFd, POLLIN, 0}};
   const int ready = pollUntil(fds, 2, deadline);
   if (ready < 0) return Arrival::Failed;
