@@ -8,10 +8,16 @@ namespace platform {
 
 // The wake is an auto-reset event that the pause seeing it clears; the
 // port's receive event (EV_RXCHAR, which the serial device asks for when it
-// opens) is waited for with an overlapped WaitCommEvent of its own.
+// opens) is waited for with an overlapped WaitCommEvent of its own. That
+// wait stays under way from one pause to the next until a byte ends it: a
+// cancelled one may still write its record later (wine's does), so the
+// record lives here, and only a port that goes ends the wait, for good.
 struct InputWait::State {
   HANDLE wakeEvent = nullptr;
   HANDLE commEvent = nullptr;
+  OVERLAPPED overlapped{};
+  DWORD events = 0;
+  bool waiting = false;
 };
 
 namespace {
@@ -55,28 +61,41 @@ bool InputWait::sleepUntil(TimePoint deadline) {
 
 // The serial device asks for the receive event when it opens the port.
 void InputWait::attachHandle() {}
-void InputWait::detachHandle() {}
+
+// Setting the event mask again ends a WaitCommEvent under way, also wine's,
+// which a cancel alone does not stop; the wait is over before the port
+// closes.
+void InputWait::detachHandle() {
+  if (!state_->waiting) return;
+  const HANDLE port = portOf(handle_);
+  SetCommMask(port, EV_RXCHAR);
+  CancelIoEx(port, &state_->overlapped);
+  DWORD unused = 0;
+  GetOverlappedResult(port, &state_->overlapped, &unused, TRUE);
+  state_->waiting = false;
+}
 
 InputWait::Arrival InputWait::awaitArrival(TimePoint deadline) {
   if (state_->commEvent == nullptr || state_->wakeEvent == nullptr) return Arrival::Failed;
   const HANDLE port = portOf(handle_);
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = state_->commEvent;
-  ResetEvent(state_->commEvent);
-  DWORD mask = 0;
-  // A character that came since the last wait completes it at once; the
-  // caller then finds the port empty and waits again.
-  if (WaitCommEvent(port, &mask, &overlapped)) return Arrival::Came;
-  if (GetLastError() != ERROR_IO_PENDING) return Arrival::Failed;
+  if (!state_->waiting) {
+    state_->overlapped = {};
+    state_->overlapped.hEvent = state_->commEvent;
+    ResetEvent(state_->commEvent);
+    // A character that came since the last wait completes it at once; the
+    // caller then counts again.
+    if (WaitCommEvent(port, &state_->events, &state_->overlapped)) return Arrival::Came;
+    if (GetLastError() != ERROR_IO_PENDING) return Arrival::Failed;
+    state_->waiting = true;
+  }
   const HANDLE events[2] = {state_->commEvent, state_->wakeEvent};
   const DWORD which = WaitForMultipleObjects(2, events, FALSE, msUntil(deadline));
-  DWORD unused = 0;
-  if (which == WAIT_OBJECT_0) return GetOverlappedResult(port, &overlapped, &unused, FALSE) ? Arrival::Came : Arrival::Failed;
-  // The wait must be over before its record goes out of scope.
-  CancelIoEx(port, &overlapped);
-  GetOverlappedResult(port, &overlapped, &unused, TRUE);
   if (which == WAIT_OBJECT_0 + 1) return Arrival::Woken;
-  return which == WAIT_TIMEOUT ? Arrival::TimedOut : Arrival::Failed;
+  if (which == WAIT_TIMEOUT) return Arrival::TimedOut;
+  if (which != WAIT_OBJECT_0) return Arrival::Failed;
+  state_->waiting = false;
+  DWORD unused = 0;
+  return GetOverlappedResult(port, &state_->overlapped, &unused, TRUE) ? Arrival::Came : Arrival::Failed;
 }
 
 std::optional<uint32_t> InputWait::queued() const {
