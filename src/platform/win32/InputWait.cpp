@@ -10,7 +10,7 @@ namespace platform {
 // port's receive event (EV_RXCHAR, which the serial device asks for when it
 // opens) is waited for with an overlapped WaitCommEvent of its own. That
 // wait stays under way from one pause to the next until a byte ends it: a
-// cancelled one may still write its record later (wine's does), so the
+// cancelled one may still write its record later (wine appeared to), so the
 // record lives here, and only a port that goes ends the wait, for good.
 struct InputWait::State {
   HANDLE wakeEvent = nullptr;
@@ -62,9 +62,8 @@ bool InputWait::sleepUntil(TimePoint deadline) {
 // The serial device asks for the receive event when it opens the port.
 void InputWait::attachHandle() {}
 
-// Setting the event mask again ends a WaitCommEvent under way, also wine's,
-// which a cancel alone does not stop; the wait is over before the port
-// closes.
+// Setting the event mask again ends a WaitCommEvent under way, where a
+// cancel alone may not stop it; the wait is over before the port closes.
 void InputWait::detachHandle() {
   if (!state_->waiting) return;
   const HANDLE port = portOf(handle_);
