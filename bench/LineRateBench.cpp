@@ -93,7 +93,6 @@ struct Figures {
 };
 
 const char* NameOf(Processor target) { return target == Processor::SubCpu ? "SUB CPU" : "IF DSP"; }
-const char* SimNameOf(Processor target) { return target == Processor::SubCpu ? "sub" : "ifdsp"; }
 
 void Observe(SeqRunner& runner, const LineCounter& line, RunTimes& times) {
   auto last = Clock::now();
@@ -166,7 +165,7 @@ std::optional<Figures> Measure(Processor target, int latencyMs) {
   f.ratio = (f.run - Seconds(times.pauses)) / f.line;
   const double writingLine = static_cast<double>(times.writingBytesEnd - times.writingBytesStart) * kByteSeconds;
   f.writing = Seconds(times.end - times.writingStart) / writingLine;
-  const char* sim = SimNameOf(target);
+  const char* sim = FirmwareSet::SimName(target);
   f.waitMedianUs = static_cast<double>(radio.TargetStat(sim, "frame_wait_median_us"));
   f.waited = static_cast<double>(radio.TargetStat(sim, "frame_wait_us")) * 1e-6 / writingLine;
   f.late = static_cast<double>(radio.TargetStat(sim, "answer_late_us")) * 1e-6 / writingLine;

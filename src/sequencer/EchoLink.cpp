@@ -1,14 +1,12 @@
 #include "sequencer/EchoLink.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace {
 
 constexpr uint32_t kPollMs = 100;  // resend interval of a request the radio leaves unanswered
 constexpr uint32_t kFlushWaitMs = 100;
-constexpr auto kEchoPoll = std::chrono::milliseconds(1);
+constexpr uint32_t kEchoPollMs = 1;
 constexpr uint32_t kFlushMaxBytes = 65535;
 
 }  // namespace
@@ -91,10 +89,11 @@ void EchoLink::discardInput() {
 }
 
 EchoLink::Echo EchoLink::awaitEcho(std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  Deadline deadline(clock_);
+  deadline.start(static_cast<uint32_t>(limit.count()));
   Echo echo = checkEcho();
-  while (echo == Echo::Waiting && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(kEchoPoll);
+  while (echo == Echo::Waiting && deadline.remaining() != 0) {
+    clock_.pause(kEchoPollMs);
     echo = checkEcho();
   }
   return echo;
